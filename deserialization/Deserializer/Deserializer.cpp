@@ -1,0 +1,78 @@
+#include "vesk/spirv/Deserializer.h"
+
+#include "Deserializer/Limits.h"
+#include "vesk/IR/Diagnostics.h"
+#include "vesk/IR/Operation.h"
+
+namespace vesk::spirv {
+
+namespace {
+constexpr uint32_t kMagicNumber = 0x07230203;
+constexpr uint32_t kHeaderWords = 5;
+constexpr uint32_t kSupportedMajorVersion = 1;
+constexpr uint32_t kMaxMinorVersion = 6;
+}  // namespace
+
+Deserializer::Deserializer(zarn::ArrayRef<uint32_t> binary, VeskContext *context,
+                           const DeserializationOptions &options)
+    : binary(binary),
+      context(context),
+      unknownLoc(UnknownLoc::get(context)),
+      module(createModuleOp()),
+      opBuilder(module->getOperation()->getRegion(0)),
+      options(options) {}
+
+Deserializer::~Deserializer() = default;
+
+OwningOpRef<ModuleOp> Deserializer::createModuleOp() {
+  OpBuilder builder(context);
+  OperationState state(unknownLoc, ModuleOp::getOperationName());
+  ModuleOp::build(builder, state);
+  return OwningOpRef<ModuleOp>(ModuleOp(Operation::create(state)));
+}
+
+OwningOpRef<ModuleOp> Deserializer::collect() { return std::move(module); }
+
+zarn::LogicalResult Deserializer::processHeader() {
+  if (binary.size() < kHeaderWords)
+    return emitError(unknownLoc, "SPIR-V binary module must have a 5-word header");
+  if (binary.size() > limits::kMaxModuleWords)
+    return emitError(unknownLoc, "SPIR-V binary module is too large: ") << binary.size();
+  if (binary[0] != kMagicNumber) return emitError(unknownLoc, "incorrect magic number");
+  uint32_t major = (binary[1] >> 16) & 0xFF;
+  uint32_t minor = (binary[1] >> 8) & 0xFF;
+  if (major != kSupportedMajorVersion)
+    return emitError(unknownLoc, "unsupported SPIR-V major version: ") << major;
+  if (minor > kMaxMinorVersion)
+    return emitError(unknownLoc, "unsupported SPIR-V minor version: ") << minor;
+  version = static_cast<Version>(minor);
+  curOffset = kHeaderWords;
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::deserialize() {
+  if (zarn::failed(processHeader())) return zarn::failure();
+
+  Opcode opcode;
+  zarn::ArrayRef<uint32_t> operands;
+  while (curOffset < binary.size()) {
+    if (zarn::failed(sliceInstruction(opcode, operands)) ||
+        zarn::failed(processInstruction(opcode, operands)))
+      return zarn::failure();
+  }
+
+  // Entry points and the like were only queued: they name functions that may come later.
+  size_t queued = deferredInstructions.size();
+  for (size_t i = 0; i < queued; ++i) {
+    auto [deferredOpcode, deferredOperands] = deferredInstructions[i];
+    if (zarn::failed(processInstruction(deferredOpcode, deferredOperands,
+                                        /*deferInstructions=*/false)))
+      return zarn::failure();
+  }
+
+  if (zarn::failed(resolveDeferredIdDecorations())) return zarn::failure();
+  attachVCETriple();
+  return zarn::success();
+}
+
+}  // namespace vesk::spirv

@@ -1,0 +1,3 @@
+#include "Deserializer/Pending.h"
+
+VESK_PENDING_HANDLER(processGlobalVariable, OpVariable)

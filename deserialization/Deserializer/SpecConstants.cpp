@@ -1,0 +1,5 @@
+#include "Deserializer/Pending.h"
+
+VESK_PENDING_HANDLER(processSpecConstantComposite, OpSpecConstantComposite)
+VESK_PENDING_HANDLER(processSpecConstantOperation, OpSpecConstantOp)
+VESK_PENDING_HANDLER(processSpecConstantCompositeReplicateEXT, OpSpecConstantCompositeReplicateEXT)

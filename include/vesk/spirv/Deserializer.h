@@ -1,0 +1,283 @@
+#ifndef VESK_SPIRV_DESERIALIZER_H
+#define VESK_SPIRV_DESERIALIZER_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "vesk/IR/Block.h"
+#include "vesk/IR/BuiltinAttributes.h"
+#include "vesk/IR/Builders.h"
+#include "vesk/IR/Location.h"
+#include "vesk/IR/NamedAttrList.h"
+#include "vesk/IR/OpDefinition.h"
+#include "vesk/IR/Value.h"
+#include "vesk/SPIRVDialect/SPIRVEnums.h"
+#include "vesk/SPIRVDialect/SPIRVOps.h"
+#include "vesk/SPIRVDialect/SPIRVTypes.h"
+#include "vesk/spirv/Deserialization.h"
+#include "vesk/spirv/Export.h"
+#include "zarn/ArrayRef.h"
+#include "zarn/DenseMap.h"
+#include "zarn/DenseSet.h"
+#include "zarn/LogicalResult.h"
+#include "zarn/MapVector.h"
+#include "zarn/SetVector.h"
+#include "zarn/SmallVector.h"
+#include "zarn/StringRef.h"
+
+// Members that the library keeps to itself although the class is exported.
+#define VESK_SPIRV_HIDDEN __attribute__((visibility("hidden")))
+
+namespace vesk {
+namespace spirv {
+
+// The OpLine in force.
+struct DebugLine {
+  uint32_t fileId;
+  uint32_t line;
+  uint32_t column;
+};
+
+// What OpSelectionMerge or OpLoopMerge said about the construct headed by a block.
+struct BlockMergeInfo {
+  Block *mergeTarget = nullptr;
+  Block *continueTarget = nullptr;  // null for a selection
+  Location loc;
+  uint32_t controlWord = 0;
+};
+
+// An OpSpecConstantOp, decoded afresh at each use.
+struct SpecConstOperationMaterializationInfo {
+  Opcode enclosedOpcode;
+  uint32_t resultTypeId;
+  zarn::SmallVector<uint32_t, 12> enclosedOperands;
+};
+
+// An OpGraphConstantARM, materialised at each use.
+struct GraphConstantARMOpMaterializationInfo {
+  Type resultType;
+  IntegerAttr graphConstantId;
+};
+
+// An identified struct whose body waits for forward-declared pointer types.
+struct DeferredStructTypeInfo {
+  StructType deferredStructType;
+  zarn::SmallVector<std::pair<uint32_t, uint32_t>, 0> unresolvedMemberTypes;  // (type id, index)
+  zarn::SmallVector<Type, 4> memberTypes;
+  zarn::SmallVector<uint32_t, 0> offsetInfo;
+  zarn::SmallVector<StructType::MemberDecorationInfo, 0> memberDecorations;
+  zarn::SmallVector<StructType::StructDecorationInfo, 0> structDecorations;
+};
+
+// The state of one run over one module. Built by `deserialize`; callers may drive it themselves:
+// construct, `deserialize()` once, `collect()` on success, destroy.
+class VESK_SPIRV_API Deserializer {
+ public:
+  // An OpDecorateId decoration, resolved into a symbol reference at the end of the module.
+  struct DeferredIdDecoration {
+    uint32_t targetId;
+    Decoration decoration;
+    uint32_t referencedId;
+    Location loc;
+  };
+
+  Deserializer(zarn::ArrayRef<uint32_t> binary, VeskContext *context,
+               const DeserializationOptions &options);
+  // Erases the module if it was not collected, so a failed run leaves nothing behind.
+  ~Deserializer();
+  Deserializer(const Deserializer &) = delete;
+  Deserializer &operator=(const Deserializer &) = delete;
+
+  // Reads the whole module; on failure one error has been reported.
+  zarn::LogicalResult deserialize();
+  // Hands out the module once; empty afterwards.
+  OwningOpRef<ModuleOp> collect();
+  // A further empty module made as the constructor makes its own.
+  OwningOpRef<ModuleOp> createModuleOp();
+
+  //===--- Header and instruction stream ---===//
+  zarn::LogicalResult processHeader();
+  zarn::LogicalResult sliceInstruction(Opcode &opcode, zarn::ArrayRef<uint32_t> &operands,
+                                       std::optional<Opcode> expectedOpcode = std::nullopt);
+  void mergeLongCompositeContinuations(Opcode opcode, zarn::ArrayRef<uint32_t> &operands,
+                                       zarn::SmallVectorImpl<uint32_t> &buffer);
+  zarn::LogicalResult processInstruction(Opcode opcode, zarn::ArrayRef<uint32_t> operands,
+                                         bool deferInstructions = true);
+
+  //===--- Module-level instructions ---===//
+  zarn::LogicalResult processCapability(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processExtension(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processExtInstImport(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processMemoryModel(zarn::ArrayRef<uint32_t> operands);
+  void attachVCETriple();
+
+  //===--- Types ---===//
+  zarn::LogicalResult processType(Opcode opcode, zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processMatrixType(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processImageType(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processSamplerType(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processSampledImageType(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processArrayType(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processRuntimeArrayType(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processOpTypePointer(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processFunctionType(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processNamedBarrierType(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processTensorARMType(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processGraphTypeARM(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processCooperativeMatrixTypeKHR(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processTypeForwardPointer(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processStructType(zarn::ArrayRef<uint32_t> operands);
+  VESK_SPIRV_HIDDEN Type getType(uint32_t id);
+
+  //===--- Constants and values ---===//
+  zarn::LogicalResult processConstant(zarn::ArrayRef<uint32_t> operands, bool isSpec);
+  zarn::LogicalResult processConstantBool(bool value, zarn::ArrayRef<uint32_t> operands,
+                                          bool isSpec);
+  zarn::LogicalResult processConstantComposite(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processConstantCompositeReplicateEXT(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processConstantNull(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processUndef(zarn::ArrayRef<uint32_t> operands);
+  Value getValue(uint32_t id);
+  IntegerAttr getConstantInt(uint32_t id);
+  std::optional<std::pair<Attribute, Type>> getConstant(uint32_t id);
+  std::optional<std::pair<Attribute, Type>> getConstantCompositeReplicate(uint32_t id);
+  std::optional<SpecConstOperationMaterializationInfo> getSpecConstantOperation(uint32_t id);
+  std::optional<GraphConstantARMOpMaterializationInfo> getGraphConstantARM(uint32_t id);
+  VESK_SPIRV_HIDDEN SpecConstantOp getSpecConstant(uint32_t id);
+  VESK_SPIRV_HIDDEN SpecConstantCompositeOp getSpecConstantComposite(uint32_t id);
+  VESK_SPIRV_HIDDEN Type getUndefType(uint32_t id);
+
+  //===--- Specialization constants ---===//
+  std::string getSpecConstantSymbol(uint32_t id);
+  SpecConstantOp createSpecConstant(Location loc, uint32_t id, TypedAttr defaultValue);
+  zarn::LogicalResult processSpecConstantComposite(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processSpecConstantCompositeReplicateEXT(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processSpecConstantOperation(zarn::ArrayRef<uint32_t> operands);
+  Value materializeSpecConstantOperation(uint32_t id, Opcode enclosedOpcode, uint32_t resultTypeId,
+                                         zarn::ArrayRef<uint32_t> enclosedOperands);
+
+  //===--- Names, decorations, debug information ---===//
+  zarn::LogicalResult processName(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processMemberName(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processDecoration(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processMemberDecoration(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult resolveDeferredIdDecorations();
+  zarn::LogicalResult processDebugString(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processDebugLine(zarn::ArrayRef<uint32_t> operands);
+  void clearDebugLine();
+  Location createFileLineColLoc(OpBuilder builder);
+  zarn::LogicalResult processDebugInfoExtInst(zarn::ArrayRef<uint32_t> words,
+                                              bool deferInstructions);
+
+  //===--- Global variables ---===//
+  zarn::LogicalResult processGlobalVariable(zarn::ArrayRef<uint32_t> operands);
+
+  //===--- Functions, blocks and control flow ---===//
+  zarn::LogicalResult processFunction(zarn::ArrayRef<uint32_t> operands);
+  std::string getFunctionSymbol(uint32_t id);
+  zarn::LogicalResult setFunctionArgAttrs(uint32_t argId,
+                                          zarn::SmallVectorImpl<Attribute> &argAttrs,
+                                          size_t argIndex);
+  zarn::LogicalResult processFunctionEnd(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processLabel(zarn::ArrayRef<uint32_t> operands);
+  Block *getOrCreateBlock(uint32_t id);
+  zarn::LogicalResult processBranch(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processBranchConditional(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processSwitch(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processSelectionMerge(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processLoopMerge(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processPhi(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult wireUpBlockArgument();
+  zarn::LogicalResult structurizeControlFlow();
+  zarn::LogicalResult splitSelectionHeader();
+
+  //===--- ARM graphs ---===//
+  zarn::LogicalResult processGraphARM(zarn::ArrayRef<uint32_t> operands);
+  std::string getGraphSymbol(uint32_t id);
+  zarn::LogicalResult createGraphBlock(uint32_t id);
+  zarn::LogicalResult processOpGraphSetOutputARM(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processGraphEndARM(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processGraphEntryPointARM(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processGraphConstantARM(zarn::ArrayRef<uint32_t> operands);
+
+  //===--- Dispatchers and decoders ---===//
+  zarn::LogicalResult dispatchToAutogenDeserialization(Opcode opcode,
+                                                       zarn::ArrayRef<uint32_t> words);
+  zarn::LogicalResult processExtInst(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult dispatchToExtensionSetAutogenDeserialization(zarn::StringRef extensionSetName,
+                                                                   uint32_t instructionID,
+                                                                   zarn::ArrayRef<uint32_t> words);
+  zarn::LogicalResult processOpWithoutGrammarAttr(zarn::ArrayRef<uint32_t> words,
+                                                  zarn::StringRef opName, bool hasResult,
+                                                  unsigned numOperands);
+  // One specialisation per operation class that an instruction becomes.
+  template <typename OpTy>
+  zarn::LogicalResult processOp(zarn::ArrayRef<uint32_t> words);
+
+ private:
+  // Members in the order of their release (reverse): `module` goes last but one, so a
+  // half-built module is erased after every table that points into it.
+  zarn::ArrayRef<uint32_t> binary;
+  std::optional<DebugLine> debugLine;
+  uint32_t curOffset = 0;
+  VeskContext *context;
+  Location unknownLoc;
+  OwningOpRef<ModuleOp> module;
+  std::optional<FuncOp> curFunction;
+  std::optional<GraphARMOp> curGraph;
+  Block *curBlock = nullptr;
+  OpBuilder opBuilder;
+  Version version = Version::V_1_0;
+  zarn::SetVector<Capability, zarn::SmallVector<Capability, 4>, zarn::DenseSet<Capability>>
+      capabilities;
+  zarn::SetVector<Extension, zarn::SmallVector<Extension, 2>, zarn::DenseSet<Extension>>
+      extensions;
+  zarn::DenseMap<uint32_t, Type> typeMap;
+  zarn::DenseMap<uint32_t, std::pair<Attribute, Type>> constantMap;
+  zarn::DenseMap<uint32_t, LocationAttr> constantLocMap;
+  zarn::DenseMap<uint32_t, std::pair<Attribute, Type>> constantCompositeReplicateMap;
+  zarn::DenseMap<uint32_t, SpecConstantOp> specConstMap;
+  zarn::DenseMap<uint32_t, SpecConstantCompositeOp> specConstCompositeMap;
+  zarn::DenseMap<uint32_t, EXTSpecConstantCompositeReplicateOp> specConstCompositeReplicateMap;
+  zarn::DenseMap<uint32_t, SpecConstOperationMaterializationInfo> specConstOperationMap;
+  zarn::DenseMap<uint32_t, GraphConstantARMOpMaterializationInfo> graphConstantMap;
+  zarn::DenseMap<uint32_t, GlobalVariableOp> globalVariableMap;
+  zarn::DenseMap<uint32_t, FuncOp> funcMap;
+  zarn::DenseMap<uint32_t, GraphARMOp> graphMap;
+  zarn::DenseMap<uint32_t, Block *> blockMap;
+  zarn::MapVector<Block *, BlockMergeInfo> mergeInfoByHeader;
+  zarn::DenseMap<std::pair<Block *, Block *>, zarn::SmallVector<uint32_t, 2>> phiOperandsByEdge;
+  zarn::DenseMap<uint32_t, Value> valueMap;
+  zarn::DenseMap<uint32_t, Type> undefMap;
+  zarn::DenseMap<uint32_t, zarn::StringRef> nameMap;
+  zarn::DenseMap<uint32_t, zarn::StringRef> debugStringMap;
+  zarn::DenseMap<uint32_t, NamedAttrList> decorations;
+  zarn::SmallVector<DeferredIdDecoration, 2> deferredIdDecorations;
+  zarn::DenseMap<uint32_t, uint32_t> typeDecorations;
+  zarn::DenseMap<uint32_t,
+                 zarn::DenseMap<uint32_t, zarn::DenseMap<Decoration, zarn::ArrayRef<uint32_t>>>>
+      memberDecorationMap;
+  zarn::DenseMap<uint32_t, zarn::DenseMap<uint32_t, zarn::StringRef>> memberNameMap;
+  zarn::DenseMap<uint32_t, zarn::StringRef> extendedInstSets;
+  zarn::SmallVector<std::pair<Opcode, zarn::ArrayRef<uint32_t>>, 4> deferredInstructions;
+  zarn::SetVector<uint32_t> typeForwardPointerIds;
+  zarn::SmallVector<DeferredStructTypeInfo, 0> deferredStructTypeInfos;
+  DeserializationOptions options;
+  zarn::SmallVector<Value, 6> graphOutputs;
+
+  //===--- Internal helpers ---===//
+  // Reports an instruction whose handler does not exist yet.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult reportUnhandled(Opcode opcode);
+  // Whether the instruction at the cursor is a complete `continuation` instruction.
+  VESK_SPIRV_HIDDEN bool continuationFollows(Opcode continuation) const;
+  // Whether an OpExtInst names the graph debug-information set.
+  VESK_SPIRV_HIDDEN bool isGraphDebugInfo(zarn::ArrayRef<uint32_t> operands) const;
+  VESK_SPIRV_HIDDEN bool isAtModuleLevel() const;
+};
+
+}  // namespace spirv
+}  // namespace vesk
+
+#endif  // VESK_SPIRV_DESERIALIZER_H
