@@ -11,8 +11,15 @@ zarn::LogicalResult Deserializer::reportUnhandled(Opcode opcode) {
 }
 
 zarn::LogicalResult Deserializer::dispatchToAutogenDeserialization(
-    Opcode opcode, zarn::ArrayRef<uint32_t> /*words*/) {
-  return reportUnhandled(opcode);
+    Opcode opcode, zarn::ArrayRef<uint32_t> words) {
+  switch (static_cast<uint32_t>(opcode)) {
+#define CORE_OP(CLASS, NAME, OPCODE, HAS_RESULT, OPERANDS) \
+  case OPCODE:                                             \
+    return processOpWithoutGrammarAttr(words, NAME, HAS_RESULT, OPERANDS);
+#include "DeserializeOps/GenericInstructions.def"
+    default:
+      return reportUnhandled(opcode);
+  }
 }
 
 }  // namespace vesk::spirv
