@@ -1,0 +1,174 @@
+// Intrusive doubly linked lists: operations in a block, blocks in a region. Insertion, removal and
+// splicing never allocate and take O(1) per moved node.
+#ifndef VESK_IR_INTRUSIVELIST_H
+#define VESK_IR_INTRUSIVELIST_H
+
+#include <cassert>
+#include <cstddef>
+#include <iterator>
+
+namespace vesk::detail {
+
+template <typename T, typename OwnerT>
+class IList;
+template <typename T, typename OwnerT>
+class IListIterator;
+
+// The links a node carries; T derives from it. The list a node is in gives its owner.
+template <typename T, typename OwnerT>
+class IListNode {
+ protected:
+  IListNode() = default;
+  IListNode(const IListNode&) = delete;
+  IListNode& operator=(const IListNode&) = delete;
+
+  T* getNextInList() const { return ilNext; }
+  T* getPrevInList() const { return ilPrev; }
+  IList<T, OwnerT>* getContainingList() const { return ilList; }
+
+ private:
+  friend class IList<T, OwnerT>;
+  friend class IListIterator<T, OwnerT>;
+  T* ilPrev = nullptr;
+  T* ilNext = nullptr;
+  IList<T, OwnerT>* ilList = nullptr;
+};
+
+// Bidirectional iterator; end() is a null node of a known list, so --end() reaches the tail.
+template <typename T, typename OwnerT>
+class IListIterator {
+  using Node = IListNode<T, OwnerT>;
+
+ public:
+  using iterator_category = std::bidirectional_iterator_tag;
+  using value_type = T;
+  using difference_type = std::ptrdiff_t;
+  using pointer = T*;
+  using reference = T&;
+
+  IListIterator() = default;
+  IListIterator(T* node, const IList<T, OwnerT>* list) : node(node), list(list) {}
+  // An iterator at a node that sits in a list.
+  explicit IListIterator(T* node) : node(node), list(static_cast<Node*>(node)->ilList) {}
+
+  T& operator*() const { return *node; }
+  T* operator->() const { return node; }
+  T* getNodePtr() const { return node; }
+
+  IListIterator& operator++() {
+    node = static_cast<Node*>(node)->ilNext;
+    return *this;
+  }
+  IListIterator operator++(int) {
+    IListIterator old = *this;
+    ++*this;
+    return old;
+  }
+  IListIterator& operator--() {
+    node = node ? static_cast<Node*>(node)->ilPrev : list->tail;
+    return *this;
+  }
+  IListIterator operator--(int) {
+    IListIterator old = *this;
+    --*this;
+    return old;
+  }
+  friend bool operator==(const IListIterator& a, const IListIterator& b) {
+    return a.node == b.node;
+  }
+
+ private:
+  T* node = nullptr;
+  const IList<T, OwnerT>* list = nullptr;
+};
+
+// The owner gets `void listNodeAdded(T*)` after every insertion; removal tells nobody.
+template <typename T, typename OwnerT>
+class IList {
+  using Node = IListNode<T, OwnerT>;
+
+ public:
+  using iterator = IListIterator<T, OwnerT>;
+  using reverse_iterator = std::reverse_iterator<iterator>;
+
+  explicit IList(OwnerT* owner) : owner(owner) {}
+  IList(const IList&) = delete;
+  IList& operator=(const IList&) = delete;
+
+  OwnerT* getOwner() const { return owner; }
+  iterator begin() const { return iterator(head, this); }
+  iterator end() const { return iterator(nullptr, this); }
+  reverse_iterator rbegin() const { return reverse_iterator(end()); }
+  reverse_iterator rend() const { return reverse_iterator(begin()); }
+  bool empty() const { return head == nullptr; }
+  size_t size() const { return count; }
+  T& front() const { return *head; }
+  T& back() const { return *tail; }
+
+  // Links `node` (in no list) before `pos`; returns an iterator at it.
+  iterator insert(iterator pos, T* node) {
+    Node* n = node;
+    assert(!n->ilList && "node already in a list");
+    T* next = pos.getNodePtr();
+    T* prev = next ? static_cast<Node*>(next)->ilPrev : tail;
+    n->ilPrev = prev;
+    n->ilNext = next;
+    n->ilList = this;
+    (prev ? static_cast<Node*>(prev)->ilNext : head) = node;
+    (next ? static_cast<Node*>(next)->ilPrev : tail) = node;
+    ++count;
+    owner->listNodeAdded(node);
+    return iterator(node, this);
+  }
+  void push_back(T* node) { insert(end(), node); }
+  void push_front(T* node) { insert(begin(), node); }
+
+  // Unlinks `node` without destroying it.
+  T* remove(T* node) {
+    Node* n = node;
+    assert(n->ilList == this && "node not in this list");
+    (n->ilPrev ? static_cast<Node*>(n->ilPrev)->ilNext : head) = n->ilNext;
+    (n->ilNext ? static_cast<Node*>(n->ilNext)->ilPrev : tail) = n->ilPrev;
+    n->ilPrev = n->ilNext = nullptr;
+    n->ilList = nullptr;
+    --count;
+    return node;
+  }
+
+  // Moves [first, last) of `other` before `pos` in this list.
+  void splice(iterator pos, IList& other, iterator first, iterator last) {
+    while (first != last) {
+      T* node = first.getNodePtr();
+      ++first;
+      insert(pos, other.remove(node));
+    }
+  }
+  void splice(iterator pos, IList& other) { splice(pos, other, other.begin(), other.end()); }
+
+  // Unlinks every node at once and returns the first; the nodes stay chained through their
+  // next links, so a destroyer can walk them without the list.
+  T* takeAll() {
+    T* first = head;
+    for (T* n = head; n; n = static_cast<Node*>(n)->ilNext) static_cast<Node*>(n)->ilList = nullptr;
+    head = tail = nullptr;
+    count = 0;
+    return first;
+  }
+  // The chained successor of a node taken by takeAll(), read before the node is freed.
+  static T* takenNext(T* node) {
+    T* next = static_cast<Node*>(node)->ilNext;
+    static_cast<Node*>(node)->ilPrev = static_cast<Node*>(node)->ilNext = nullptr;
+    return next;
+  }
+
+ private:
+  friend class IListIterator<T, OwnerT>;
+  T* head = nullptr;
+  T* tail = nullptr;
+  size_t count = 0;
+  OwnerT* owner;
+};
+
+}  // namespace vesk::detail
+
+#endif  // VESK_IR_INTRUSIVELIST_H

@@ -1,0 +1,273 @@
+#ifndef VESK_IR_STORAGEUNIQUER_H
+#define VESK_IR_STORAGEUNIQUER_H
+
+// How types and attributes are defined and uniqued, by this library and by dialects.
+//
+// A storage class derives from TypeStorage (Types.h), ShapedTypeStorage (BuiltinTypes.h) or
+// AttributeStorage (Attributes.h) and declares:
+//   using KeyTy = ...;                                    // what identifies one instance
+//   static size_t hashKey(const KeyTy&);                  // any hash; the uniquer mixes it again
+//   bool operator==(const KeyTy&) const;
+//   static Storage* construct(StorageAllocator&, const KeyTy&);  // copies arrays into the arena
+// `ctx->getUniquer().get<Storage>(kind, key)` then returns the one storage for (kind, key).
+// Storages live until the context dies; their destructors run then (trivial ones cost nothing).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "vesk/IR/Export.h"
+#include "zarn/ArrayRef.h"
+#include "zarn/LogicalResult.h"
+#include "zarn/StringRef.h"
+
+namespace vesk {
+
+class VeskContext;
+
+// Kind numbers: each library owns a range. The builtin types and attributes of this library use
+// [1, kFirstDialectKind); a dialect takes its own range from kFirstDialectKind up. Types and
+// attributes are numbered separately (a type kind and an attribute kind may share a number).
+inline constexpr unsigned kFirstDialectKind = 1000;
+
+// A bump arena owned by the context; nothing is freed before the context dies.
+class VESK_IR_API StorageAllocator {
+ public:
+  StorageAllocator() = default;
+  StorageAllocator(const StorageAllocator&) = delete;
+  StorageAllocator& operator=(const StorageAllocator&) = delete;
+  ~StorageAllocator();
+
+  void* allocate(size_t bytes, size_t alignment) {
+    uintptr_t aligned = (cur_ + alignment - 1) & ~(uintptr_t(alignment) - 1);
+    if (aligned + bytes > end_ || cur_ == 0) return allocateSlow(bytes, alignment);
+    cur_ = aligned + bytes;
+    return reinterpret_cast<void*>(aligned);
+  }
+  template <class T>
+  T* allocate(size_t count = 1) {
+    return static_cast<T*>(allocate(sizeof(T) * count, alignof(T)));
+  }
+  // Builds a T in the arena; its destructor runs when the context dies unless it is trivial.
+  template <class T, class... Args>
+  T* create(Args&&... args) {
+    T* object = new (allocate<T>()) T(std::forward<Args>(args)...);
+    if constexpr (!std::is_trivially_destructible_v<T>)
+      registerDestructor(object, [](void* p) { static_cast<T*>(p)->~T(); });
+    return object;
+  }
+  template <class T>
+  zarn::ArrayRef<T> copyInto(zarn::ArrayRef<T> elements) {
+    static_assert(std::is_trivially_copyable_v<T>, "arena arrays hold plain handles and numbers");
+    if (elements.empty()) return {};
+    T* copy = allocate<T>(elements.size());
+    std::memcpy(static_cast<void*>(copy), elements.data(), sizeof(T) * elements.size());
+    return zarn::ArrayRef<T>(copy, elements.size());
+  }
+  zarn::StringRef copyInto(zarn::StringRef text);
+
+  // Bytes handed out by the arena so far (slabs included), for measurements.
+  size_t getBytesAllocated() const { return bytesAllocated_; }
+
+ private:
+  void* allocateSlow(size_t bytes, size_t alignment);
+  void registerDestructor(void* object, void (*destroy)(void*));
+
+  struct Slab;
+  struct Destructor;
+  uintptr_t cur_ = 0;
+  uintptr_t end_ = 0;
+  Slab* slabs_ = nullptr;
+  Destructor* destructors_ = nullptr;
+  size_t bytesAllocated_ = 0;
+  unsigned slabCount_ = 0;
+};
+
+// What every uniqued storage starts with. Kinds are plain numbers so that kind tests hold across
+// shared libraries.
+class BaseStorage {
+ public:
+  enum Flags : uint32_t {
+    kShaped = 1u << 0,      // derives from ShapedTypeStorage
+    kIdentified = 1u << 1,  // uniqued by an identifier; a body may be set later
+    kLocation = 1u << 2,    // a location attribute
+  };
+  unsigned getKind() const { return kind_; }
+  uint32_t getFlags() const { return flags_; }
+  bool hasFlag(uint32_t flag) const { return (flags_ & flag) != 0; }
+  VeskContext* getContext() const { return context_; }
+
+ protected:
+  explicit BaseStorage(uint32_t flags = 0) : flags_(flags) {}
+  void addFlags(uint32_t flags) { flags_ |= flags; }
+
+ private:
+  friend class StorageUniquer;
+  unsigned kind_ = 0;
+  uint32_t flags_ = 0;
+  VeskContext* context_ = nullptr;
+};
+
+// Which table a storage is uniqued in: each storage class says so through `kCategory`.
+enum class StorageCategory : unsigned { Type, Attribute };
+
+namespace detail {
+
+// Mixes every bit of a hash so that keys differing only in high bits land apart.
+inline size_t mixHash(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return static_cast<size_t>(h);
+}
+inline size_t combineHash(size_t seed, size_t value) {
+  return mixHash(seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)));
+}
+// Hashes an array of trivially copyable elements (handles, numbers) by their bytes.
+template <class T>
+size_t hashArray(zarn::ArrayRef<T> elements) {
+  uint64_t h = 0xcbf29ce484222325ULL ^ elements.size();
+  for (const T& element : elements) {
+    uint64_t word = 0;
+    static_assert(sizeof(T) <= sizeof(word) || sizeof(T) % sizeof(word) == 0);
+    if constexpr (sizeof(T) <= sizeof(word)) {
+      std::memcpy(&word, &element, sizeof(T));
+      h = combineHash(h, word);
+    } else {
+      for (size_t i = 0; i < sizeof(T); i += sizeof(word)) {
+        std::memcpy(&word, reinterpret_cast<const char*>(&element) + i, sizeof(word));
+        h = combineHash(h, word);
+      }
+    }
+  }
+  return h;
+}
+VESK_IR_API size_t hashString(zarn::StringRef text);
+
+// Open-addressed table of storages with their full hashes; nothing is ever erased.
+struct VESK_IR_API StorageTable {
+  struct Slot {
+    size_t hash;
+    BaseStorage* storage;  // null: empty
+  };
+  StorageTable() = default;
+  StorageTable(const StorageTable&) = delete;
+  StorageTable& operator=(const StorageTable&) = delete;
+  ~StorageTable();
+
+  // Room for one more entry at a load of at most 3/4.
+  void reserveOne() {
+    if ((count + 1) * 4 > (mask + 1) * 3 || slots == nullptr) grow();
+  }
+  template <class IsEqual>
+  Slot* probe(size_t hash, const IsEqual& isEqual) {
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots[i];
+      if (slot.storage == nullptr) return &slot;
+      if (slot.hash == hash && isEqual(slot.storage)) return &slot;
+    }
+  }
+  Slot* findEmpty(size_t hash) {
+    return probe(hash, [](const BaseStorage*) { return false; });
+  }
+  void grow();
+
+  Slot* slots = nullptr;
+  size_t mask = 0;
+  size_t count = 0;
+};
+
+}  // namespace detail
+
+// Uniques storages by (kind, key) with one hash probe per get; owned by the context.
+class VESK_IR_API StorageUniquer {
+ public:
+  StorageUniquer(VeskContext* context, StorageAllocator& allocator)
+      : context_(context), allocator_(allocator) {}
+  StorageUniquer(const StorageUniquer&) = delete;
+  StorageUniquer& operator=(const StorageUniquer&) = delete;
+
+  // The one storage of `kind` for `key`; constructed in the arena only the first time.
+  template <class Storage, class Key>
+  Storage* get(unsigned kind, const Key& key) {
+    const typename Storage::KeyTy& k = key;
+    detail::StorageTable& table = tableFor<Storage>();
+    table.reserveOne();
+    size_t hash = detail::combineHash(kind, Storage::hashKey(k));
+    detail::StorageTable::Slot* slot = table.probe(hash, [&](const BaseStorage* s) {
+      return s->getKind() == kind && static_cast<const Storage&>(*s) == k;
+    });
+    if (slot->storage != nullptr) return static_cast<Storage*>(slot->storage);
+    detail::StorageTable::Slot* before = table.slots;
+    size_t countBefore = table.count;
+    Storage* storage = Storage::construct(allocator_, k);
+    initialize(storage, kind);
+    // A construct that made other storages of the same table may have moved the slots.
+    if (table.slots != before || table.count != countBefore) {
+      table.reserveOne();
+      slot = table.findEmpty(hash);
+    }
+    slot->hash = hash;
+    slot->storage = storage;
+    ++table.count;
+    return storage;
+  }
+
+  // For storages that are uniqued by an identifier only (KeyTy is the identifier) and carry a
+  // body set later through mutate(); the same identifier gives the same storage.
+  template <class Storage, class Key>
+  Storage* getIdentified(unsigned kind, const Key& identifier) {
+    Storage* storage = get<Storage>(kind, identifier);
+    storage->addFlags(BaseStorage::kIdentified);
+    return storage;
+  }
+
+  // A fresh storage that is never shared, whatever its key (for entities distinct by identity).
+  template <class Storage, class Key>
+  Storage* create(unsigned kind, const Key& key) {
+    const typename Storage::KeyTy& k = key;
+    Storage* storage = Storage::construct(allocator_, k);
+    initialize(storage, kind);
+    storage->addFlags(BaseStorage::kIdentified);
+    return storage;
+  }
+
+  // Calls `storage->mutate(allocator, args...)`, which sets a body and says whether it could.
+  template <class Storage, class... Args>
+  zarn::LogicalResult mutate(Storage* storage, Args&&... args) {
+    return storage->mutate(allocator_, std::forward<Args>(args)...);
+  }
+
+  StorageAllocator& getAllocator() { return allocator_; }
+  VeskContext* getContext() const { return context_; }
+  // Number of uniqued storages of each category, for tests and measurements.
+  size_t getNumTypes() const { return types_.count; }
+  size_t getNumAttributes() const { return attributes_.count; }
+
+ private:
+  template <class Storage>
+  detail::StorageTable& tableFor() {
+    if constexpr (Storage::kCategory == StorageCategory::Type)
+      return types_;
+    else
+      return attributes_;
+  }
+  void initialize(BaseStorage* storage, unsigned kind) {
+    storage->kind_ = kind;
+    storage->context_ = context_;
+  }
+
+  VeskContext* context_;
+  StorageAllocator& allocator_;
+  detail::StorageTable types_;
+  detail::StorageTable attributes_;
+};
+
+}  // namespace vesk
+
+#endif  // VESK_IR_STORAGEUNIQUER_H

@@ -1,0 +1,70 @@
+#ifndef VESK_IR_VESKCONTEXT_H
+#define VESK_IR_VESKCONTEXT_H
+
+// VeskContext: owns everything uniqued (types, attributes, locations, operation names) in one
+// arena, the printing hooks of dialect kinds, and the diagnostic handler. Not shared between
+// threads; two contexts share nothing.
+
+#include <functional>
+#include <memory>
+
+#include "vesk/IR/Export.h"
+#include "vesk/IR/OperationName.h"
+#include "vesk/IR/StorageUniquer.h"
+#include "zarn/StringRef.h"
+
+namespace vesk {
+
+class AttrTypePrinter;
+class Attribute;
+class Diagnostic;
+class Type;
+
+using DiagnosticHandler = std::function<void(const Diagnostic&)>;
+// Print a type or attribute of a dialect kind; nested entities go back through the printer so
+// that they share its budget and depth limit.
+using TypePrinterFn = void (*)(Type, AttrTypePrinter&);
+using AttributePrinterFn = void (*)(Attribute, AttrTypePrinter&);
+
+namespace detail {
+struct VeskContextImpl;
+}
+
+class VESK_IR_API VeskContext {
+ public:
+  VeskContext();
+  ~VeskContext();
+  VeskContext(const VeskContext&) = delete;
+  VeskContext& operator=(const VeskContext&) = delete;
+
+  StorageUniquer& getUniquer();
+  StorageAllocator& getAllocator();
+
+  void setDiagnosticHandler(DiagnosticHandler handler);
+  const DiagnosticHandler& getDiagnosticHandler() const;
+
+  // Registers (again, harmlessly) an operation name with its properties.
+  void registerOperation(zarn::StringRef name, OperationProperties props);
+  // Interns any name, registered or not.
+  OperationName getOperationName(zarn::StringRef name);
+  bool isOperationRegistered(zarn::StringRef name) const;
+
+  // Hooks for the kinds in [begin, end); a later registration of the same range replaces one.
+  void registerTypePrinter(unsigned begin, unsigned end, TypePrinterFn fn);
+  void registerAttributePrinter(unsigned begin, unsigned end, AttributePrinterFn fn);
+  TypePrinterFn getTypePrinter(unsigned kind) const;
+  AttributePrinterFn getAttributePrinter(unsigned kind) const;
+
+  // True the first time a dialect of that name asks, so that loading twice does nothing.
+  bool markDialectLoaded(zarn::StringRef dialect);
+  bool isDialectLoaded(zarn::StringRef dialect) const;
+
+  detail::VeskContextImpl& getImpl() { return *impl_; }
+
+ private:
+  std::unique_ptr<detail::VeskContextImpl> impl_;
+};
+
+}  // namespace vesk
+
+#endif  // VESK_IR_VESKCONTEXT_H
