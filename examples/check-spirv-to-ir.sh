@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# check-spirv-to-ir.sh DRIVER SAMPLE.spv: the example program's flags, output and exit statuses.
+set -u
+driver=$1 sample=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+# words W...: writes each 32-bit word in little-endian byte order.
+words() {
+  local w
+  for w in "$@"; do
+    printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((w & 255)) $((w >> 8 & 255)) \
+      $((w >> 16 & 255)) $((w >> 24 & 255)))"
+  done
+}
+
+# expect STATUS STDERR_REGEX STDOUT_REGEX ARGS...: runs the driver and checks all three.
+expect() {
+  local status=$1 err_pattern=$2 out_pattern=$3
+  shift 3
+  "$driver" "$@" >"$scratch/out" 2>"$scratch/err"
+  local got=$?
+  local err out
+  err=$(cat "$scratch/err") out=$(head -c 2000 "$scratch/out")
+  if [[ $got != "$status" ]] || ! [[ $err =~ $err_pattern ]] || ! [[ $out =~ $out_pattern ]]; then
+    echo "FAIL: spirv-to-ir $*: status $got (want $status)"
+    echo "  stderr: ${err:0:300}"
+    echo "  stdout: ${out:0:300}"
+    failures=$((failures + 1))
+  fi
+}
+
+one_error() { printf '^%s: error: [^\n]+$' "$1"; }
+
+words 0x07230203 0x00010000 0 1 0 >"$scratch/header.spv"
+# OpSource GLSL 450 and OpSourceExtension "x": ignored by the decoder, so the module is empty.
+words 0x07230203 0x00010300 0 1 0 0x00030003 2 450 0x00020004 0x78 >"$scratch/source.spv"
+words 0x03022307 0x00000100 0 1 0 >"$scratch/swapped.spv"
+: >"$scratch/empty.spv"
+printf 'abcdef' >"$scratch/odd.spv"
+
+expect 2 '^usage: ' '^$'
+expect 2 '^usage: ' '^$' "$scratch/header.spv" "$scratch/source.spv"
+expect 2 '^usage: ' '^$' --verbose "$scratch/header.spv"
+expect 2 "$(one_error "$scratch/missing.spv")" '^$' "$scratch/missing.spv"
+expect 2 "$(one_error "$scratch")" '^$' "$scratch"
+expect 2 "$(one_error "$scratch/odd.spv")" '^$' "$scratch/odd.spv"
+
+expect 1 "$(one_error "$scratch/empty.spv")" '^$' "$scratch/empty.spv"
+expect 1 "$(one_error "$scratch/swapped.spv")" '^$' "$scratch/swapped.spv"
+
+for file in header source; do
+  expect 0 '^$' '^spirv\.module ' "$scratch/$file.spv"
+  expect 0 '^$' '^spirv\.module ' --no-structurize "$scratch/$file.spv"
+  expect 0 '^$' '^$' --quiet "$scratch/$file.spv"
+  expect 0 '^$' '^$' --quiet --no-structurize "$scratch/$file.spv"
+done
+
+# The sample needs decoders that may not exist yet: decoded or cleanly refused, never both.
+"$driver" --quiet "$sample" >/dev/null 2>&1
+case $? in
+  0) expect 0 '^$' '^spirv\.module ' "$sample" ;;
+  1) expect 1 "$(one_error "$sample")" '^$' "$sample" ;;
+  *) expect 0 '^$' '.' "$sample" ;;
+esac
+
+if ((failures)); then
+  echo "$failures check(s) of spirv-to-ir failed"
+  exit 1
+fi
+echo "spirv-to-ir: all checks passed"
