@@ -1,0 +1,48 @@
+// Fast hashing that mixes every bit of its input into every bit of its output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace zarn {
+
+namespace detail {
+inline constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;
+inline constexpr uint64_t kHashSeed = 0xC2B2AE3D27D4EB4Full;
+__extension__ using HashWide = unsigned __int128;
+
+constexpr uint64_t foldedMultiply(uint64_t a, uint64_t b) {
+  HashWide product = static_cast<HashWide>(a) * b;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+}  // namespace detail
+
+/// One 64x64->128 multiply folded back to 64 bits: high input bits reach the low output bits.
+constexpr size_t hashInteger(uint64_t value) {
+  return detail::foldedMultiply(value ^ detail::kHashSeed, detail::kHashMultiplier);
+}
+
+/// Order-sensitive combination of a running hash with another value.
+constexpr size_t hashCombine(size_t seed, size_t value) {
+  return detail::foldedMultiply(seed ^ detail::kHashMultiplier, value ^ detail::kHashSeed);
+}
+
+/// Hashes `size` bytes, eight at a time.
+inline size_t hashBytes(const void* data, size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  uint64_t hash = detail::kHashSeed ^ size;
+  for (; size >= 8; bytes += 8, size -= 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    hash = detail::foldedMultiply(hash ^ word, detail::kHashMultiplier);
+  }
+  if (size != 0) {
+    uint64_t tail = 0;
+    std::memcpy(&tail, bytes, size);
+    hash = detail::foldedMultiply(hash ^ tail, detail::kHashMultiplier);
+  }
+  return detail::foldedMultiply(hash, detail::kHashSeed);
+}
+
+}  // namespace zarn
