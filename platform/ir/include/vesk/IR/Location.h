@@ -39,6 +39,7 @@ class VESK_IR_API Location {
   VeskContext* getContext() const { return loc_.getContext(); }
   LocationAttr getAttr() const { return loc_; }
   const void* getAsOpaquePointer() const { return loc_.getAsOpaquePointer(); }
+  AttributeStorage* getImpl() const { return loc_.getImpl(); }
 
   template <class U>
   bool isa() const {

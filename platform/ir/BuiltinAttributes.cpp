@@ -1,0 +1,330 @@
+#include "vesk/IR/BuiltinAttributes.h"
+
+#include <cassert>
+
+#include "ContextImpl.h"
+
+namespace vesk {
+namespace detail {
+
+static size_t hashPointer(const void* p) { return mixHash(reinterpret_cast<uintptr_t>(p)); }
+
+struct KindOnlyAttrStorage : AttributeStorage {
+  struct KeyTy {};
+  static size_t hashKey(const KeyTy&) { return 0; }
+  bool operator==(const KeyTy&) const { return true; }
+  static KindOnlyAttrStorage* construct(StorageAllocator& allocator, const KeyTy&) {
+    return allocator.create<KindOnlyAttrStorage>();
+  }
+};
+
+struct IntegerAttrStorage : AttributeStorage {
+  using KeyTy = std::pair<Type, zarn::APInt>;
+  explicit IntegerAttrStorage(const KeyTy& key) : AttributeStorage(key.first), value(key.second) {}
+  static size_t hashKey(const KeyTy& key) {
+    return combineHash(hashPointer(key.first.getImpl()),
+                       combineHash(key.second.getBitWidth(), key.second.getZExtValue()));
+  }
+  bool operator==(const KeyTy& key) const { return getType() == key.first && value == key.second; }
+  static IntegerAttrStorage* construct(StorageAllocator& allocator, const KeyTy& key) {
+    return allocator.create<IntegerAttrStorage>(key);
+  }
+  zarn::APInt value;
+};
+
+struct BoolAttrStorage : AttributeStorage {
+  using KeyTy = std::pair<Type, bool>;
+  explicit BoolAttrStorage(const KeyTy& key) : AttributeStorage(key.first), value(key.second) {}
+  static size_t hashKey(const KeyTy& key) { return key.second; }
+  bool operator==(const KeyTy& key) const { return value == key.second; }
+  static BoolAttrStorage* construct(StorageAllocator& allocator, const KeyTy& key) {
+    return allocator.create<BoolAttrStorage>(key);
+  }
+  bool value;
+};
+
+struct FloatAttrStorage : AttributeStorage {
+  using KeyTy = std::pair<Type, zarn::APFloat>;
+  explicit FloatAttrStorage(const KeyTy& key) : AttributeStorage(key.first), value(key.second) {}
+  static size_t hashKey(const KeyTy& key) {
+    return combineHash(hashPointer(key.first.getImpl()),
+                       key.second.bitcastToAPInt().getZExtValue());
+  }
+  bool operator==(const KeyTy& key) const { return getType() == key.first && value == key.second; }
+  static FloatAttrStorage* construct(StorageAllocator& allocator, const KeyTy& key) {
+    return allocator.create<FloatAttrStorage>(key);
+  }
+  zarn::APFloat value;
+};
+
+struct StringAttrStorage : AttributeStorage {
+  using KeyTy = zarn::StringRef;
+  explicit StringAttrStorage(zarn::StringRef value) : value(value) {}
+  static size_t hashKey(zarn::StringRef key) { return hashString(key); }
+  bool operator==(zarn::StringRef key) const { return value == key; }
+  static StringAttrStorage* construct(StorageAllocator& allocator, zarn::StringRef key) {
+    return allocator.create<StringAttrStorage>(allocator.copyInto(key));
+  }
+  zarn::StringRef value;
+};
+
+template <class Derived, class Element>
+struct ArrayStorage : AttributeStorage {
+  using KeyTy = zarn::ArrayRef<Element>;
+  explicit ArrayStorage(KeyTy value) : value(value) {}
+  static size_t hashKey(KeyTy key) { return hashArray(key); }
+  bool operator==(KeyTy key) const { return value.equals(key); }
+  static Derived* construct(StorageAllocator& allocator, KeyTy key) {
+    return allocator.create<Derived>(allocator.copyInto(key));
+  }
+  KeyTy value;
+};
+struct ArrayAttrStorage : ArrayStorage<ArrayAttrStorage, Attribute> {
+  using ArrayStorage::ArrayStorage;
+};
+struct DictionaryAttrStorage : ArrayStorage<DictionaryAttrStorage, NamedAttribute> {
+  using ArrayStorage::ArrayStorage;
+};
+
+struct TypeAttrStorage : AttributeStorage {
+  using KeyTy = Type;
+  explicit TypeAttrStorage(Type value) : value(value) {}
+  static size_t hashKey(Type key) { return hashPointer(key.getImpl()); }
+  bool operator==(Type key) const { return value == key; }
+  static TypeAttrStorage* construct(StorageAllocator& allocator, Type key) {
+    return allocator.create<TypeAttrStorage>(key);
+  }
+  Type value;
+};
+
+struct SymbolRefAttrStorage : AttributeStorage {
+  using KeyTy = StringAttr;
+  explicit SymbolRefAttrStorage(StringAttr name) : name(name) {}
+  static size_t hashKey(StringAttr key) { return hashPointer(key.getImpl()); }
+  bool operator==(StringAttr key) const { return name == key; }
+  static SymbolRefAttrStorage* construct(StorageAllocator& allocator, StringAttr key) {
+    return allocator.create<SymbolRefAttrStorage>(key);
+  }
+  StringAttr name;
+};
+
+struct DenseElementsAttrStorage : AttributeStorage {
+  using KeyTy = std::pair<ShapedType, zarn::ArrayRef<Attribute>>;
+  DenseElementsAttrStorage(ShapedType type, zarn::ArrayRef<Attribute> elements)
+      : AttributeStorage(type), elements(elements) {}
+  static size_t hashKey(const KeyTy& key) {
+    return combineHash(hashPointer(key.first.getImpl()), hashArray(key.second));
+  }
+  bool operator==(const KeyTy& key) const {
+    return getType() == key.first && elements.equals(key.second);
+  }
+  static DenseElementsAttrStorage* construct(StorageAllocator& allocator, const KeyTy& key) {
+    return allocator.create<DenseElementsAttrStorage>(key.first, allocator.copyInto(key.second));
+  }
+  zarn::ArrayRef<Attribute> elements;
+};
+
+}  // namespace detail
+
+using detail::contextImpl;
+
+template <class Storage>
+static const Storage* storageOf(const Attribute& attr) {
+  return static_cast<const Storage*>(attr.getImpl());
+}
+
+static AttributeStorage* getKindOnlyAttr(VeskContext* ctx, unsigned kind,
+                                         AttributeStorage*& cached) {
+  if (cached == nullptr) {
+    cached = ctx->getUniquer().get<detail::KindOnlyAttrStorage>(
+        kind, detail::KindOnlyAttrStorage::KeyTy{});
+  }
+  return cached;
+}
+
+//===----------------------------------------------------------------------===//
+// IntegerAttr, BoolAttr, FloatAttr
+//===----------------------------------------------------------------------===//
+
+IntegerAttr IntegerAttr::getChecked(Type type, const zarn::APInt& value) {
+  if (!type || !type.isInteger() || type.getIntOrFloatBitWidth() != value.getBitWidth())
+    return IntegerAttr();
+  return IntegerAttr(type.getContext()->getUniquer().get<detail::IntegerAttrStorage>(
+      BuiltinAttributeKind::Integer, detail::IntegerAttrStorage::KeyTy(type, value)));
+}
+
+IntegerAttr IntegerAttr::get(Type type, const zarn::APInt& value) {
+  IntegerAttr attr = getChecked(type, value);
+  assert(attr && "an integer attribute needs an integer type of the value's width");
+  return attr;
+}
+
+IntegerAttr IntegerAttr::get(Type type, int64_t value) {
+  assert(type.isInteger() && "an integer attribute needs an integer type");
+  return get(type, zarn::APInt(type.getIntOrFloatBitWidth(), static_cast<uint64_t>(value),
+                               /*isSigned=*/true));
+}
+
+zarn::APInt IntegerAttr::getValue() const {
+  return storageOf<detail::IntegerAttrStorage>(*this)->value;
+}
+int64_t IntegerAttr::getInt() const {
+  return getType().isUnsigned() ? static_cast<int64_t>(getValue().getZExtValue())
+                                : getValue().getSExtValue();
+}
+int64_t IntegerAttr::getSInt() const { return getValue().getSExtValue(); }
+uint64_t IntegerAttr::getUInt() const { return getValue().getZExtValue(); }
+
+BoolAttr BoolAttr::get(VeskContext* ctx, bool value) {
+  AttributeStorage*& cached = contextImpl(ctx).boolAttrs[value];
+  if (cached == nullptr) {
+    cached = ctx->getUniquer().get<detail::BoolAttrStorage>(
+        BuiltinAttributeKind::Bool,
+        detail::BoolAttrStorage::KeyTy(IntegerType::get(ctx, 1), value));
+  }
+  return BoolAttr(cached);
+}
+bool BoolAttr::getValue() const { return storageOf<detail::BoolAttrStorage>(*this)->value; }
+
+FloatAttr FloatAttr::get(Type type, const zarn::APFloat& value) {
+  assert(type.isFloat() && "a float attribute needs a float type");
+  return FloatAttr(type.getContext()->getUniquer().get<detail::FloatAttrStorage>(
+      BuiltinAttributeKind::Float, detail::FloatAttrStorage::KeyTy(type, value)));
+}
+
+FloatAttr FloatAttr::get(Type type, double value) {
+  assert(type.isFloat() && "a float attribute needs a float type");
+  return get(type, zarn::APFloat(FloatType(type.getImpl()).getFloatSemantics(), value));
+}
+
+zarn::APFloat FloatAttr::getValue() const {
+  return storageOf<detail::FloatAttrStorage>(*this)->value;
+}
+double FloatAttr::getValueAsDouble() const { return getValue().convertToDouble(); }
+
+//===----------------------------------------------------------------------===//
+// StringAttr, ArrayAttr, DictionaryAttr
+//===----------------------------------------------------------------------===//
+
+StringAttr StringAttr::get(VeskContext* ctx, zarn::StringRef value) {
+  return StringAttr(
+      ctx->getUniquer().get<detail::StringAttrStorage>(BuiltinAttributeKind::String, value));
+}
+zarn::StringRef StringAttr::getValue() const {
+  return storageOf<detail::StringAttrStorage>(*this)->value;
+}
+
+ArrayAttr ArrayAttr::get(VeskContext* ctx, zarn::ArrayRef<Attribute> elements) {
+  return ArrayAttr(
+      ctx->getUniquer().get<detail::ArrayAttrStorage>(BuiltinAttributeKind::Array, elements));
+}
+zarn::ArrayRef<Attribute> ArrayAttr::getValue() const {
+  return storageOf<detail::ArrayAttrStorage>(*this)->value;
+}
+
+DictionaryAttr DictionaryAttr::get(VeskContext* ctx, zarn::ArrayRef<NamedAttribute> entries) {
+  if (entries.empty()) {
+    AttributeStorage*& cached = contextImpl(ctx).emptyDictionary;
+    if (cached == nullptr) {
+      cached = ctx->getUniquer().get<detail::DictionaryAttrStorage>(
+          BuiltinAttributeKind::Dictionary, entries);
+    }
+    return DictionaryAttr(cached);
+  }
+  return DictionaryAttr(ctx->getUniquer().get<detail::DictionaryAttrStorage>(
+      BuiltinAttributeKind::Dictionary, entries));
+}
+zarn::ArrayRef<NamedAttribute> DictionaryAttr::getValue() const {
+  return storageOf<detail::DictionaryAttrStorage>(*this)->value;
+}
+const NamedAttribute* DictionaryAttr::getNamed(zarn::StringRef name) const {
+  for (const NamedAttribute& entry : getValue())
+    if (entry.getName().getValue() == name) return &entry;
+  return nullptr;
+}
+Attribute DictionaryAttr::get(zarn::StringRef name) const {
+  const NamedAttribute* entry = getNamed(name);
+  return entry ? entry->getValue() : Attribute();
+}
+Attribute DictionaryAttr::get(StringAttr name) const {
+  for (const NamedAttribute& entry : getValue())
+    if (entry.getName() == name) return entry.getValue();
+  return Attribute();
+}
+
+//===----------------------------------------------------------------------===//
+// TypeAttr, UnitAttr, SymbolRefAttr
+//===----------------------------------------------------------------------===//
+
+TypeAttr TypeAttr::get(Type type) {
+  return TypeAttr(type.getContext()->getUniquer().get<detail::TypeAttrStorage>(
+      BuiltinAttributeKind::Type, type));
+}
+Type TypeAttr::getValue() const { return storageOf<detail::TypeAttrStorage>(*this)->value; }
+
+UnitAttr UnitAttr::get(VeskContext* ctx) {
+  return UnitAttr(getKindOnlyAttr(ctx, BuiltinAttributeKind::Unit, contextImpl(ctx).unitAttr));
+}
+
+SymbolRefAttr SymbolRefAttr::get(StringAttr name) {
+  return SymbolRefAttr(name.getContext()->getUniquer().get<detail::SymbolRefAttrStorage>(
+      BuiltinAttributeKind::SymbolRef, name));
+}
+SymbolRefAttr SymbolRefAttr::get(VeskContext* ctx, zarn::StringRef name) {
+  return get(StringAttr::get(ctx, name));
+}
+StringAttr SymbolRefAttr::getAttr() const {
+  return storageOf<detail::SymbolRefAttrStorage>(*this)->name;
+}
+
+//===----------------------------------------------------------------------===//
+// DenseElementsAttr
+//===----------------------------------------------------------------------===//
+
+static DenseElementsAttr getDense(ShapedType type, zarn::ArrayRef<Attribute> stored) {
+  return DenseElementsAttr(type.getContext()->getUniquer().get<detail::DenseElementsAttrStorage>(
+      BuiltinAttributeKind::DenseElements, detail::DenseElementsAttrStorage::KeyTy(type, stored)));
+}
+
+DenseElementsAttr DenseElementsAttr::getChecked(ShapedType type,
+                                                zarn::ArrayRef<Attribute> elements) {
+  if (!type) return DenseElementsAttr();
+  std::optional<int64_t> count = type.getNumElementsChecked();
+  if (!count) return DenseElementsAttr();
+  bool fits =
+      elements.empty() ? *count == 0 : elements.size() == 1 || int64_t(elements.size()) == *count;
+  if (!fits) return DenseElementsAttr();
+  Type elementType = type.getElementType();
+  bool allEqual = true;
+  for (Attribute element : elements) {
+    if (!element || element.getType() != elementType) return DenseElementsAttr();
+    allEqual = allEqual && element == elements.front();
+  }
+  return getDense(type, !elements.empty() && allEqual ? elements.take_front(1) : elements);
+}
+
+DenseElementsAttr DenseElementsAttr::get(ShapedType type, zarn::ArrayRef<Attribute> elements) {
+  DenseElementsAttr attr = getChecked(type, elements);
+  assert(attr && "dense elements that do not fit their type");
+  return attr;
+}
+
+DenseElementsAttr DenseElementsAttr::getSplat(ShapedType type, Attribute element) {
+  return get(type, zarn::ArrayRef<Attribute>(element));
+}
+
+zarn::ArrayRef<Attribute> DenseElementsAttr::getStoredElements() const {
+  return storageOf<detail::DenseElementsAttrStorage>(*this)->elements;
+}
+bool DenseElementsAttr::isSplat() const { return getStoredElements().size() == 1; }
+Attribute DenseElementsAttr::getSplatValue() const {
+  assert(isSplat() && "not a splat");
+  return getStoredElements().front();
+}
+int64_t DenseElementsAttr::getNumElements() const { return getType().getNumElements(); }
+Attribute DenseElementsAttr::getElement(int64_t i) const {
+  zarn::ArrayRef<Attribute> stored = getStoredElements();
+  return stored.size() == 1 ? stored.front() : stored[static_cast<size_t>(i)];
+}
+
+}  // namespace vesk

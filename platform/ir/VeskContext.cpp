@@ -1,0 +1,92 @@
+#include "vesk/IR/VeskContext.h"
+
+#include <algorithm>
+
+#include "ContextImpl.h"
+#include "vesk/IR/BuiltinAttributes.h"
+
+namespace vesk {
+
+VeskContext::VeskContext() : impl_(std::make_unique<detail::VeskContextImpl>(this)) {}
+VeskContext::~VeskContext() = default;
+
+StorageUniquer& VeskContext::getUniquer() { return impl_->uniquer; }
+StorageAllocator& VeskContext::getAllocator() { return impl_->allocator; }
+
+void VeskContext::setDiagnosticHandler(DiagnosticHandler handler) {
+  impl_->diagnosticHandler = std::move(handler);
+}
+const DiagnosticHandler& VeskContext::getDiagnosticHandler() const {
+  return impl_->diagnosticHandler;
+}
+
+OperationName VeskContext::getOperationName(zarn::StringRef name) {
+  auto it = impl_->operationNames.find(name);
+  if (it != impl_->operationNames.end()) return OperationName(it->second);
+  auto* op = impl_->allocator.create<detail::OperationNameImpl>();
+  op->identifier = StringAttr::get(this, name);
+  op->name = op->identifier.getValue();  // the key must outlive the caller's string
+  op->context = this;
+  impl_->operationNames.try_emplace(op->name, op);
+  return OperationName(op);
+}
+
+void VeskContext::registerOperation(zarn::StringRef name, OperationProperties props) {
+  detail::OperationNameImpl* op = getOperationName(name).getImpl();
+  StringAttr* names = impl_->allocator.allocate<StringAttr>(props.inherentAttrNames.size());
+  for (size_t i = 0; i < props.inherentAttrNames.size(); ++i)
+    new (&names[i]) StringAttr(StringAttr::get(this, props.inherentAttrNames[i]));
+  op->inherentAttrNames = zarn::ArrayRef<StringAttr>(names, props.inherentAttrNames.size());
+  op->flags = props.flags;
+  op->registered = true;
+}
+
+bool VeskContext::isOperationRegistered(zarn::StringRef name) const {
+  auto it = impl_->operationNames.find(name);
+  return it != impl_->operationNames.end() && it->second->registered;
+}
+
+template <class Fn>
+static void registerPrinter(zarn::SmallVectorImpl<detail::PrinterRange<Fn>>& printers,
+                            unsigned begin, unsigned end, Fn fn) {
+  for (auto& range : printers) {
+    if (range.begin == begin && range.end == end) {
+      range.fn = fn;
+      return;
+    }
+  }
+  printers.push_back({begin, end, fn});
+}
+
+template <class Fn>
+static Fn findPrinter(const zarn::SmallVectorImpl<detail::PrinterRange<Fn>>& printers,
+                      unsigned kind) {
+  for (const auto& range : printers)
+    if (kind >= range.begin && kind < range.end) return range.fn;
+  return nullptr;
+}
+
+void VeskContext::registerTypePrinter(unsigned begin, unsigned end, TypePrinterFn fn) {
+  registerPrinter(impl_->typePrinters, begin, end, fn);
+}
+void VeskContext::registerAttributePrinter(unsigned begin, unsigned end, AttributePrinterFn fn) {
+  registerPrinter(impl_->attributePrinters, begin, end, fn);
+}
+TypePrinterFn VeskContext::getTypePrinter(unsigned kind) const {
+  return findPrinter(impl_->typePrinters, kind);
+}
+AttributePrinterFn VeskContext::getAttributePrinter(unsigned kind) const {
+  return findPrinter(impl_->attributePrinters, kind);
+}
+
+bool VeskContext::markDialectLoaded(zarn::StringRef dialect) {
+  if (isDialectLoaded(dialect)) return false;
+  impl_->loadedDialects.push_back(impl_->allocator.copyInto(dialect));
+  return true;
+}
+bool VeskContext::isDialectLoaded(zarn::StringRef dialect) const {
+  const auto& loaded = impl_->loadedDialects;
+  return std::find(loaded.begin(), loaded.end(), dialect) != loaded.end();
+}
+
+}  // namespace vesk
