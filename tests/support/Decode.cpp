@@ -5,7 +5,7 @@
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Printer.h"
 #include "vesk/IR/VeskContext.h"
-#include "vesk/SPIRVDialect/SPIRVDialect.h"
+#include "vesk/SPIRVDialect/SPIRVOps.h"
 #include "vesk/spirv/Deserialization.h"
 
 namespace vesk::test {

@@ -1,0 +1,19 @@
+#include "Peer.h"
+
+#include <spirv-tools/optimizer.hpp>
+#include <vector>
+
+namespace vesk::bench {
+
+bool peerLoad(std::span<const uint32_t> words) {
+  // No passes: the run is the load into the peer's IR and its writing back, nothing else.
+  spvtools::Optimizer optimizer(SPV_ENV_UNIVERSAL_1_6);
+  optimizer.SetMessageConsumer(
+      [](spv_message_level_t, const char *, const spv_position_t &, const char *) {});
+  spvtools::OptimizerOptions options;
+  options.set_run_validator(false);
+  std::vector<uint32_t> written;
+  return optimizer.Run(words.data(), words.size(), &written, options);
+}
+
+}  // namespace vesk::bench
