@@ -10,6 +10,7 @@ namespace zarn {
 namespace detail {
 inline constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;
 inline constexpr uint64_t kHashSeed = 0xC2B2AE3D27D4EB4Full;
+inline constexpr uint64_t kHashFinalMultiplier = 0xBF58476D1CE4E5B9ull;
 __extension__ using HashWide = unsigned __int128;
 
 constexpr uint64_t foldedMultiply(uint64_t a, uint64_t b) {
@@ -18,9 +19,11 @@ constexpr uint64_t foldedMultiply(uint64_t a, uint64_t b) {
 }
 }  // namespace detail
 
-/// One 64x64->128 multiply folded back to 64 bits: high input bits reach the low output bits.
+/// Two 64x64->128 multiplies, each folded back to 64 bits: every input bit reaches every output
+/// bit. (One fold leaves keys such as `n << 32` clustered under linear probing.)
 constexpr size_t hashInteger(uint64_t value) {
-  return detail::foldedMultiply(value ^ detail::kHashSeed, detail::kHashMultiplier);
+  uint64_t once = detail::foldedMultiply(value ^ detail::kHashSeed, detail::kHashMultiplier);
+  return detail::foldedMultiply(once, detail::kHashFinalMultiplier);
 }
 
 /// Order-sensitive combination of a running hash with another value.
