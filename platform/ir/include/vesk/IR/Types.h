@@ -163,6 +163,8 @@ class TypeRange {
   TypeRange(const zarn::SmallVectorImpl<Type>& types) : base_(types.data()), count_(types.size()) {}
   TypeRange(const std::vector<Type>& types) : base_(types.data()), count_(types.size()) {}
   TypeRange(std::initializer_list<Type> types) : base_(types.begin()), count_(types.size()) {}
+  template <size_t N>
+  TypeRange(const Type (&types)[N]) : base_(types), count_(N) {}
   TypeRange(const Type& type) : base_(&type), count_(1) {}
   TypeRange(const void* base, size_t count, Accessor accessor)
       : base_(base), count_(count), accessor_(accessor) {}
