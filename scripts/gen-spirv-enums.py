@@ -232,6 +232,11 @@ def decls(enums):
         out.append("VESK_SPIRV_%s_ENUM(%s)\n" % ("BIT" if e.is_bit else "VALUE", e.name))
     for grammar_name, name in sorted(RENAMED_KINDS.items()):
         out.append("VESK_SPIRV_ENUM_ALIAS(%s, %s)\n" % (grammar_name, name))
+    out.append("\n// X(name) for every enumeration, and for every alias of one.\n")
+    out.append("#define VESK_SPIRV_FOR_EACH_ENUM(X) \\\n")
+    out.append(" \\\n".join("  X(%s)" % e.name for e in enums) + "\n")
+    out.append("#define VESK_SPIRV_FOR_EACH_ENUM_ALIAS(X) \\\n")
+    out.append(" \\\n".join("  X(%s)" % a for a in sorted(RENAMED_KINDS)) + "\n")
     out.append("// clang-format on\n")
     return "".join(out)
 

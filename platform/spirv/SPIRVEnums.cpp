@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "SPIRVInternal.h"
+
 namespace vesk::spirv {
 namespace {
 
@@ -117,6 +119,11 @@ std::optional<uint32_t> symbolizeEnumValue(EnumKind kind, zarn::StringRef name) 
 void printEnumValue(std::ostream& os, EnumKind kind, uint32_t value) {
   writeValue(getEnumInfo(kind), value, /*numberWhenNameless=*/true,
              [&](std::string_view piece) { os << piece; });
+}
+
+void detail::printEnum(AttrTypePrinter& printer, EnumKind kind, uint32_t value) {
+  writeValue(getEnumInfo(kind), value, /*numberWhenNameless=*/true,
+             [&](std::string_view piece) { printer << zarn::StringRef(piece); });
 }
 
 }  // namespace vesk::spirv
