@@ -38,7 +38,8 @@ TEST(SmallVectorTest, MoveStealsAHeapBufferAndCopiesInlineElements) {
   SmallVector<std::string, 2> stolen(std::move(heap));
   EXPECT_EQ(stolen.data(), buffer);
   EXPECT_TRUE(heap.empty());
-  heap.push_back("reused");  // A moved-from vector still works.
+  heap.push_back("reused");  // A moved-from vector is inline again.
+  EXPECT_TRUE(isInline(heap));
   EXPECT_EQ(heap.back(), "reused");
 
   SmallVector<std::string, 4> small{"x", "y"};

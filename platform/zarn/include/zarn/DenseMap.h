@@ -13,7 +13,8 @@
 namespace zarn {
 
 /// Iteration follows the table, not insertion (use MapVector for that). Inserting may move
-/// every entry; erasing leaves other iterators valid.
+/// every entry, so a key or value passed to an inserting call must not live in the same map;
+/// erasing leaves other iterators valid.
 template <class K, class V, class Info = DenseMapInfo<K>>
 class DenseMap {
   using Slot = std::pair<K, V>;

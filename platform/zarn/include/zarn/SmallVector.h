@@ -314,7 +314,7 @@ class SmallVectorImpl {
   void resetToSmall() {
     begin_ = inlineElements();
     size_ = 0;
-    // The inline capacity is unknown here; zero is safe and the next push regrows to the heap.
+    // The inline capacity is unknown here; SmallVector<T, N> restores it, and zero is safe.
     capacity_ = 0;
   }
   static void destroyRange(T* first, T* last) {
@@ -395,6 +395,7 @@ class SmallVector : public SmallVectorImpl<T> {
   }
   SmallVector(SmallVector&& other) : SmallVector() {
     if (!other.empty() || !other.isSmall()) SmallVectorImpl<T>::operator=(std::move(other));
+    other.restoreInlineCapacity();
   }
   SmallVector(SmallVectorImpl<T>&& other) : SmallVector() {
     if (!other.empty()) SmallVectorImpl<T>::operator=(std::move(other));
@@ -406,6 +407,7 @@ class SmallVector : public SmallVectorImpl<T> {
   }
   SmallVector& operator=(SmallVector&& other) {
     SmallVectorImpl<T>::operator=(std::move(other));
+    other.restoreInlineCapacity();
     return *this;
   }
   SmallVector& operator=(const SmallVectorImpl<T>& other) {
@@ -424,6 +426,10 @@ class SmallVector : public SmallVectorImpl<T> {
   ~SmallVector() { this->destroyAll(); }
 
  private:
+  // Giving away a heap buffer leaves `begin_` inline; only this class knows how much room is there.
+  void restoreInlineCapacity() {
+    if (this->isSmall()) this->capacity_ = N;
+  }
   void checkLayout() {
     if constexpr (N != 0) {
       assert(static_cast<void*>(storage_.bytes) == static_cast<void*>(this->begin_) &&

@@ -38,7 +38,13 @@ class Twine {
       lhs_.u = value;
     }
   }
+  // Floats and enumerations would otherwise convert silently to `char`.
   Twine(bool) = delete;
+  template <std::floating_point F>
+  Twine(F) = delete;
+  template <class E>
+  requires std::is_enum_v<E> Twine(E)
+  = delete;
 
   Twine(const Twine&) = default;
   Twine& operator=(const Twine&) = delete;
