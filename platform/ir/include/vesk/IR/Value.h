@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iosfwd>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -293,9 +295,9 @@ class VESK_IR_API OpOperand : public detail::IROperand<OpOperand> {
 // A use of a block as a successor of an operation.
 class VESK_IR_API BlockOperand : public detail::IROperand<BlockOperand> {
  public:
-  BlockOperand(Operation* owner, Block* block);
-  Block* get() const;
-  void set(Block* block);
+  inline BlockOperand(Operation* owner, Block* block);
+  inline Block* get() const;
+  inline void set(Block* block);
   // The successor index.
   unsigned getOperandNumber() const;
 };
@@ -412,12 +414,15 @@ class VESK_IR_API ValueTypeRange
     : public detail::IndexedRange<ValueTypeRange, detail::ValueRangeBase, Type> {
  public:
   using IndexedRange::IndexedRange;
-  static Type elementAt(detail::ValueRangeBase base, std::ptrdiff_t index);
-  static detail::ValueRangeBase offsetBase(detail::ValueRangeBase base, std::ptrdiff_t index);
+  static inline Type elementAt(detail::ValueRangeBase base, std::ptrdiff_t index);
+  static inline detail::ValueRangeBase offsetBase(detail::ValueRangeBase base,
+                                                  std::ptrdiff_t index);
   template <typename VectorT>
   void appendTo(VectorT& out) const {
     for (Type type : *this) out.push_back(type);
   }
+  // The same types as a TypeRange, read through the values without copying.
+  inline operator TypeRange() const;
 };
 
 // A view of the operands of an operation.
@@ -426,7 +431,9 @@ class VESK_IR_API OperandRange : public detail::IndexedRange<OperandRange, OpOpe
   using IndexedRange::IndexedRange;
   static Value elementAt(OpOperand* base, std::ptrdiff_t index) { return base[index].get(); }
   static OpOperand* offsetBase(OpOperand* base, std::ptrdiff_t index) { return base + index; }
-  ValueTypeRange getTypes() const;
+  ValueTypeRange getTypes() const {
+    return ValueTypeRange({base, detail::ValueRangeBase::Kind::Operands}, count);
+  }
   // The index of the first operand of this range among the owner's operands.
   unsigned getBeginOperandIndex() const;
 };
@@ -442,7 +449,9 @@ class VESK_IR_API ResultRange
   static detail::OpResultImpl* offsetBase(detail::OpResultImpl* base, std::ptrdiff_t index) {
     return base - index;
   }
-  ValueTypeRange getTypes() const;
+  ValueTypeRange getTypes() const {
+    return ValueTypeRange({base, detail::ValueRangeBase::Kind::Results}, count);
+  }
   bool use_empty() const;
   void replaceAllUsesWith(ValueRange values) const;
 };
@@ -473,10 +482,67 @@ class VESK_IR_API ValueRange
   ValueRange(ResultRange results)
       : IndexedRange({results.getBase(), Kind::Results}, results.size()) {}
 
-  static Value elementAt(detail::ValueRangeBase base, std::ptrdiff_t index);
-  static detail::ValueRangeBase offsetBase(detail::ValueRangeBase base, std::ptrdiff_t index);
+  static Value elementAt(detail::ValueRangeBase base, std::ptrdiff_t index) {
+    switch (base.kind) {
+      case Kind::Values:
+        return static_cast<const Value*>(base.ptr)[index];
+      case Kind::Operands:
+        return static_cast<const OpOperand*>(base.ptr)[index].get();
+      case Kind::Results:
+        return Value(static_cast<detail::OpResultImpl*>(const_cast<void*>(base.ptr)) - index);
+      case Kind::Arguments:
+        return static_cast<const BlockArgument*>(base.ptr)[index];
+    }
+    return Value();
+  }
+  static detail::ValueRangeBase offsetBase(detail::ValueRangeBase base, std::ptrdiff_t index) {
+    switch (base.kind) {
+      case Kind::Values:
+        return {static_cast<const Value*>(base.ptr) + index, base.kind};
+      case Kind::Operands:
+        return {static_cast<const OpOperand*>(base.ptr) + index, base.kind};
+      case Kind::Results:
+        return {static_cast<const detail::OpResultImpl*>(base.ptr) - index, base.kind};
+      case Kind::Arguments:
+        return {static_cast<const BlockArgument*>(base.ptr) + index, base.kind};
+    }
+    return base;
+  }
   ValueTypeRange getTypes() const { return ValueTypeRange(base, count); }
 };
+
+Type ValueTypeRange::elementAt(detail::ValueRangeBase base, std::ptrdiff_t index) {
+  return ValueRange::elementAt(base, index).getType();
+}
+ValueTypeRange::operator TypeRange() const {
+  using Kind = detail::ValueRangeBase::Kind;
+  TypeRange::Accessor accessor = nullptr;
+  switch (base.kind) {
+    case Kind::Values:
+      accessor = [](const void* p, size_t i) { return static_cast<const Value*>(p)[i].getType(); };
+      break;
+    case Kind::Operands:
+      accessor = [](const void* p, size_t i) {
+        return static_cast<const OpOperand*>(p)[i].get().getType();
+      };
+      break;
+    case Kind::Results:
+      accessor = [](const void* p, size_t i) {
+        return (static_cast<const detail::OpResultImpl*>(p) - i)->type;
+      };
+      break;
+    case Kind::Arguments:
+      accessor = [](const void* p, size_t i) {
+        return static_cast<const BlockArgument*>(p)[i].getType();
+      };
+      break;
+  }
+  return TypeRange(base.ptr, count, accessor);
+}
+detail::ValueRangeBase ValueTypeRange::offsetBase(detail::ValueRangeBase base,
+                                                  std::ptrdiff_t index) {
+  return ValueRange::offsetBase(base, index);
+}
 
 // Blocks: an array of Block* or the successors of an operation.
 class VESK_IR_API SuccessorRange

@@ -1,0 +1,188 @@
+#include "vesk/IR/Block.h"
+
+#include <cassert>
+
+#include "IRDestroyer.h"
+
+namespace vesk {
+
+Block::~Block() {
+  if (getParent()) remove();
+  if (detail::IRDestroyer::blockIsBare(this)) return;
+  detail::IRDestroyer destroyer;
+  destroyer.addBlockContents(this);
+  destroyer.run();
+}
+
+Operation* Block::getParentOp() const {
+  Region* region = getParent();
+  return region ? region->getParentOp() : nullptr;
+}
+
+bool Block::isEntryBlock() const {
+  Region* region = getParent();
+  return region && &region->front() == this;
+}
+
+// An operation of an unregistered name may be a terminator; nothing says otherwise.
+Operation* Block::getTerminator() const {
+  if (empty()) return nullptr;
+  Operation& last = back();
+  if (last.isRegistered() && !last.hasTrait<OpTrait::IsTerminator>()) return nullptr;
+  return &last;
+}
+
+void Block::listNodeAdded(Operation* op) {
+  if (!opOrderValid) return;
+  if (op->getNextNode()) {
+    opOrderValid = false;
+    return;
+  }
+  Operation* prev = op->getPrevNode();
+  op->orderIndex = prev ? prev->orderIndex + 1 : 0;
+}
+
+void Block::updateOrderIfNeeded() const {
+  if (opOrderValid) return;
+  uint32_t index = 0;
+  for (Operation& op : *this) op.orderIndex = index++;
+  opOrderValid = true;
+}
+
+//===--------------------------------------------------------------------===//
+// Arguments
+//===--------------------------------------------------------------------===//
+
+BlockArgument Block::addArgument(Type type, Location loc) {
+  auto* impl =
+      new detail::BlockArgumentImpl(type, this, static_cast<uint32_t>(arguments.size()), loc);
+  arguments.push_back(BlockArgument(impl));
+  return arguments.back();
+}
+
+void Block::addArguments(TypeRange types, zarn::ArrayRef<Location> locs) {
+  assert(types.size() == locs.size() && "one location per argument");
+  arguments.reserve(arguments.size() + types.size());
+  for (size_t i = 0; i < types.size(); ++i) addArgument(types[i], locs[i]);
+}
+
+BlockArgument Block::insertArgument(unsigned index, Type type, Location loc) {
+  assert(index <= arguments.size());
+  auto* impl = new detail::BlockArgumentImpl(type, this, index, loc);
+  arguments.insert(arguments.begin() + index, BlockArgument(impl));
+  for (size_t i = index + 1; i < arguments.size(); ++i)
+    arguments[i].getImpl()->index = static_cast<uint32_t>(i);
+  return arguments[index];
+}
+
+void Block::eraseArgument(unsigned index) {
+  std::vector<bool> erase(arguments.size());
+  erase[index] = true;
+  eraseArgumentsWhere(erase);
+}
+
+void Block::eraseArguments(unsigned start, unsigned count) {
+  std::vector<bool> erase(arguments.size());
+  for (unsigned i = start; i < start + count; ++i) erase[i] = true;
+  eraseArgumentsWhere(erase);
+}
+
+void Block::eraseArgumentsWhere(const std::vector<bool>& erase) {
+  size_t kept = 0;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    BlockArgument arg = arguments[i];
+    if (erase[i]) {
+      arg.dropAllUses();
+      delete static_cast<detail::BlockArgumentImpl*>(arg.getImpl());
+      continue;
+    }
+    arg.getImpl()->index = static_cast<uint32_t>(kept);
+    arguments[kept++] = arg;
+  }
+  arguments.resize(kept);
+}
+
+//===--------------------------------------------------------------------===//
+// Control flow
+//===--------------------------------------------------------------------===//
+
+SuccessorRange Block::getSuccessors() const {
+  return empty() ? SuccessorRange() : back().getSuccessors();
+}
+
+Block* Block::getSinglePredecessor() const {
+  BlockOperand* use = getFirstUse();
+  if (!use || use->getNextUse()) return nullptr;
+  return use->getOwner()->getBlock();
+}
+
+Block* Block::getUniquePredecessor() const {
+  Block* unique = nullptr;
+  for (Block* pred : getPredecessors()) {
+    if (unique && pred != unique) return nullptr;
+    unique = pred;
+  }
+  return unique;
+}
+
+void Block::replaceAllUsesWith(Block* newBlock) {
+  if (newBlock == this) return;
+  while (BlockOperand* use = getFirstUse()) use->set(newBlock);
+}
+
+void Block::dropAllUses() {
+  while (BlockOperand* use = getFirstUse()) use->drop();
+}
+
+Block* Block::splitBlock(iterator splitBefore) {
+  auto* tail = new Block();
+  if (Region* region = getParent()) region->getBlocks().insert(++Region::iterator(this), tail);
+  tail->operations.splice(tail->end(), operations, splitBefore, end());
+  return tail;
+}
+
+//===--------------------------------------------------------------------===//
+// Placement
+//===--------------------------------------------------------------------===//
+
+void Block::erase() { delete this; }
+
+void Block::remove() {
+  if (Region* region = getParent()) region->getBlocks().remove(this);
+}
+
+void Block::moveBefore(Block* block) {
+  if (block == this) return;
+  remove();
+  block->getParent()->getBlocks().insert(Region::iterator(block), this);
+}
+
+void Block::insertAfter(Block* block) {
+  if (block == this) return;
+  remove();
+  block->getParent()->getBlocks().insert(++Region::iterator(block), this);
+}
+
+void Block::dropAllReferences() {
+  auto drop = [](Operation* op) {
+    for (OpOperand& operand : op->getOpOperands()) operand.drop();
+    for (BlockOperand& successor : op->getBlockOperands()) successor.drop();
+    return WalkResult::advance();
+  };
+  detail::walkBlock(this, WalkOrder::PreOrder, drop, {});
+}
+
+void Block::dropAllDefinedValueUses() {
+  auto dropOp = [](Operation* op) {
+    op->dropAllUses();
+    return WalkResult::advance();
+  };
+  auto dropBlock = [](Block* block) {
+    for (BlockArgument arg : block->getArguments()) arg.dropAllUses();
+    block->dropAllUses();
+    return WalkResult::advance();
+  };
+  detail::walkBlock(this, WalkOrder::PreOrder, dropOp, dropBlock);
+}
+
+}  // namespace vesk

@@ -1,0 +1,393 @@
+#include "vesk/IR/Operation.h"
+
+#include <algorithm>
+#include <cassert>
+#include <new>
+
+#include "IRDestroyer.h"
+#include "zarn/SmallVector.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr size_t alignUp(size_t n, size_t align) { return (n + align - 1) & ~(align - 1); }
+
+static_assert(sizeof(detail::OpResultImpl) % alignof(Operation) == 0,
+              "results must keep the operation aligned");
+static_assert(alignof(Operation) >= alignof(Region) && alignof(Operation) >= alignof(BlockOperand),
+              "trailing records share the operation's alignment");
+
+}  // namespace
+
+//===--------------------------------------------------------------------===//
+// Creation
+//===--------------------------------------------------------------------===//
+
+Operation::Operation(Location loc, OperationName name, unsigned numResults, unsigned numSuccessors,
+                     unsigned numRegions, unsigned numOperands, DictionaryAttr attrs)
+    : location(loc),
+      name(name),
+      attrs(attrs),
+      operands(nullptr),
+      numOperands(numOperands),
+      operandCapacity(numOperands),
+      numResults(numResults),
+      numSuccessors(numSuccessors),
+      numRegions(numRegions) {}
+
+Operation* Operation::allocate(Location loc, OperationName name, unsigned numResults,
+                               unsigned numSuccessors, unsigned numRegions, unsigned numOperands,
+                               DictionaryAttr attrs) {
+  size_t prefix = numResults * sizeof(detail::OpResultImpl);
+  size_t startsOffset =
+      sizeof(Operation) + numRegions * sizeof(Region) + numSuccessors * sizeof(BlockOperand);
+  size_t operandsOffset =
+      alignUp(startsOffset + numSuccessors * sizeof(uint32_t), alignof(OpOperand));
+  size_t total = prefix + operandsOffset + numOperands * sizeof(OpOperand);
+  char* mem = static_cast<char*>(::operator new(total));
+
+  auto* results = reinterpret_cast<detail::OpResultImpl*>(mem + prefix);
+  for (unsigned i = 0; i < numResults; ++i) new (results - 1 - i) detail::OpResultImpl(Type(), i);
+  auto* op = new (mem + prefix)
+      Operation(loc, name, numResults, numSuccessors, numRegions, numOperands, attrs);
+  for (unsigned i = 0; i < numRegions; ++i)
+    new (op->base() + regionsOffset() + i * sizeof(Region)) Region(op);
+  for (unsigned i = 0; i < numSuccessors; ++i)
+    new (op->blockOperands() + i) BlockOperand(op, nullptr);
+  uint32_t* starts = op->successorOperandStarts();
+  for (unsigned i = 0; i < numSuccessors; ++i) starts[i] = numOperands;
+  op->operands = reinterpret_cast<OpOperand*>(op->base() + operandsOffset);
+  // The caller constructs the operands.
+  return op;
+}
+
+Operation::~Operation() {
+  for (unsigned i = 0; i < numOperands; ++i) operands[i].~OpOperand();
+  for (unsigned i = 0; i < numSuccessors; ++i) blockOperands()[i].~BlockOperand();
+  for (unsigned i = 0; i < numRegions; ++i) getRegion(i).~Region();
+  if (operandsOnHeap) ::operator delete(operands);
+}
+
+Operation* Operation::create(Location loc, OperationName name, TypeRange resultTypes,
+                             ValueRange operands, DictionaryAttr attributes, BlockRange successors,
+                             zarn::ArrayRef<ValueRange> successorOperands, unsigned numRegions) {
+  assert(successorOperands.empty() || successorOperands.size() == successors.size());
+  size_t total = operands.size();
+  for (ValueRange group : successorOperands) total += group.size();
+  if (attributes && attributes.empty()) attributes = DictionaryAttr();
+
+  Operation* op = allocate(loc, name, static_cast<unsigned>(resultTypes.size()),
+                           static_cast<unsigned>(successors.size()), numRegions,
+                           static_cast<unsigned>(total), attributes);
+  for (unsigned i = 0; i < resultTypes.size(); ++i) (op->firstResult() - i)->type = resultTypes[i];
+  OpOperand* operand = op->operands;
+  for (Value value : operands) new (operand++) OpOperand(op, value);
+  uint32_t* starts = op->successorOperandStarts();
+  for (unsigned i = 0; i < successors.size(); ++i) {
+    op->blockOperands()[i].set(successors[i]);
+    starts[i] = static_cast<uint32_t>(operand - op->operands);
+    if (i < successorOperands.size())
+      for (Value value : successorOperands[i]) new (operand++) OpOperand(op, value);
+  }
+  return op;
+}
+
+Operation* Operation::create(Location loc, OperationName name, TypeRange resultTypes,
+                             ValueRange operands, DictionaryAttr attributes, BlockRange successors,
+                             unsigned numRegions) {
+  return create(loc, name, resultTypes, operands, attributes, successors, {}, numRegions);
+}
+
+Operation* Operation::create(Location loc, OperationName name, TypeRange resultTypes,
+                             ValueRange operands, const NamedAttrList& attributes,
+                             BlockRange successors, unsigned numRegions) {
+  DictionaryAttr dict =
+      attributes.empty() ? DictionaryAttr() : attributes.getDictionary(name.getContext());
+  return create(loc, name, resultTypes, operands, dict, successors, {}, numRegions);
+}
+
+Operation* Operation::create(const OperationState& state) {
+  zarn::SmallVector<ValueRange, 2> groups;
+  const Value* groupStart = state.successorOperands.data();
+  for (unsigned i = 0; i < state.successors.size(); ++i) {
+    unsigned count = i < state.successorOperandCounts.size() ? state.successorOperandCounts[i] : 0;
+    groups.push_back(ValueRange(zarn::ArrayRef<Value>(groupStart, count)));
+    groupStart += count;
+  }
+  unsigned numRegions =
+      std::max<unsigned>(state.numRegions, static_cast<unsigned>(state.regions.size()));
+  DictionaryAttr dict = state.attributes.empty()
+                            ? DictionaryAttr()
+                            : state.attributes.getDictionary(state.getContext());
+  Operation* op = create(state.location, state.name, state.types, state.operands, dict,
+                         state.successors, groups, numRegions);
+  for (unsigned i = 0; i < state.regions.size(); ++i)
+    if (state.regions[i]) op->getRegion(i).takeBody(*state.regions[i]);
+  return op;
+}
+
+//===--------------------------------------------------------------------===//
+// Structure
+//===--------------------------------------------------------------------===//
+
+Region* Operation::getParentRegion() const {
+  Block* block = getBlock();
+  return block ? block->getParent() : nullptr;
+}
+
+Operation* Operation::getParentOp() const {
+  Region* region = getParentRegion();
+  return region ? region->getParentOp() : nullptr;
+}
+
+bool Operation::isAncestor(const Operation* other) const {
+  for (const Operation* op = other; op; op = op->getParentOp())
+    if (op == this) return true;
+  return false;
+}
+
+bool Operation::isBeforeInBlock(const Operation* other) const {
+  assert(getBlock() && getBlock() == other->getBlock() && "operations in different blocks");
+  getBlock()->updateOrderIfNeeded();
+  return orderIndex < other->orderIndex;
+}
+
+//===--------------------------------------------------------------------===//
+// Operands
+//===--------------------------------------------------------------------===//
+
+void Operation::resetOperands(ValueRange values) {
+  for (unsigned i = 0; i < numOperands; ++i) operands[i].~OpOperand();
+  if (values.size() > operandCapacity) {
+    if (operandsOnHeap) ::operator delete(operands);
+    operands = static_cast<OpOperand*>(::operator new(values.size() * sizeof(OpOperand)));
+    operandCapacity = static_cast<uint32_t>(values.size());
+    operandsOnHeap = true;
+  }
+  numOperands = static_cast<uint32_t>(values.size());
+  for (unsigned i = 0; i < numOperands; ++i) new (operands + i) OpOperand(this, values[i]);
+}
+
+void Operation::setOperands(ValueRange values) {
+  unsigned oldPlain = getNumNonSuccessorOperands();
+  // Copied first: `values` may view the operands being replaced.
+  zarn::SmallVector<Value, 8> all(values.begin(), values.end());
+  for (unsigned i = oldPlain; i < numOperands; ++i) all.push_back(operands[i].get());
+  int64_t shift = static_cast<int64_t>(values.size()) - oldPlain;
+  resetOperands(all);
+  uint32_t* starts = successorOperandStarts();
+  for (unsigned i = 0; i < numSuccessors; ++i)
+    starts[i] = static_cast<uint32_t>(static_cast<int64_t>(starts[i]) + shift);
+}
+
+unsigned OpOperand::getOperandNumber() const {
+  return static_cast<unsigned>(this - getOwner()->getOpOperands().data());
+}
+
+unsigned BlockOperand::getOperandNumber() const {
+  return static_cast<unsigned>(this - getOwner()->getBlockOperands().data());
+}
+
+//===--------------------------------------------------------------------===//
+// Attributes
+//===--------------------------------------------------------------------===//
+
+DictionaryAttr Operation::getAttrDictionary() const {
+  return attrs ? attrs : DictionaryAttr::get(getContext(), {});
+}
+
+Attribute Operation::getAttr(zarn::StringRef attrName) const {
+  for (const NamedAttribute& attr : getAttrs())
+    if (attr.getName().getValue() == attrName) return attr.getValue();
+  return Attribute();
+}
+
+Attribute Operation::getAttr(StringAttr attrName) const {
+  for (const NamedAttribute& attr : getAttrs())
+    if (attr.getName() == attrName) return attr.getValue();
+  return Attribute();
+}
+
+void Operation::setAttr(zarn::StringRef attrName, Attribute value) {
+  setAttr(StringAttr::get(getContext(), attrName), value);
+}
+
+void Operation::setAttr(StringAttr attrName, Attribute value) {
+  if (!value) {
+    removeAttr(attrName);
+    return;
+  }
+  zarn::ArrayRef<NamedAttribute> current = getAttrs();
+  zarn::SmallVector<NamedAttribute, 8> updated(current.begin(), current.end());
+  bool replaced = false;
+  for (NamedAttribute& attr : updated) {
+    if (attr.getName() != attrName) continue;
+    if (attr.getValue() == value) return;
+    attr.setValue(value);
+    replaced = true;
+    break;
+  }
+  if (!replaced) updated.emplace_back(attrName, value);
+  attrs = DictionaryAttr::get(getContext(), updated);
+}
+
+Attribute Operation::removeAttr(zarn::StringRef attrName) {
+  for (const NamedAttribute& attr : getAttrs())
+    if (attr.getName().getValue() == attrName) return removeAttr(attr.getName());
+  return Attribute();
+}
+
+Attribute Operation::removeAttr(StringAttr attrName) {
+  zarn::SmallVector<NamedAttribute, 8> kept;
+  Attribute removed;
+  for (const NamedAttribute& attr : getAttrs()) {
+    if (!removed && attr.getName() == attrName)
+      removed = attr.getValue();
+    else
+      kept.push_back(attr);
+  }
+  if (removed) setAttrs(kept);
+  return removed;
+}
+
+void Operation::setAttrs(zarn::ArrayRef<NamedAttribute> attributes) {
+  attrs = attributes.empty() ? DictionaryAttr() : DictionaryAttr::get(getContext(), attributes);
+}
+
+//===--------------------------------------------------------------------===//
+// Mutation
+//===--------------------------------------------------------------------===//
+
+void Operation::remove() {
+  if (Block* block = getBlock()) block->getOperations().remove(this);
+}
+
+void Operation::erase() {
+  remove();
+  destroy();
+}
+
+void Operation::destroy() {
+  assert(!getBlock() && "destroy an operation that is in no block");
+  detail::IRDestroyer destroyer;
+  destroyer.addOperation(this);
+  destroyer.run();
+}
+
+void Operation::moveBefore(Operation* other) {
+  if (other == this) return;
+  moveBefore(other->getBlock(), Block::iterator(other));
+}
+
+void Operation::moveBefore(Block* block, Block::iterator pos) {
+  if (pos.getNodePtr() == this) return;
+  remove();
+  block->insert(pos, this);
+}
+
+void Operation::moveAfter(Operation* other) {
+  if (other == this) return;
+  moveBefore(other->getBlock(), ++Block::iterator(other));
+}
+
+void Operation::dropAllReferences() {
+  auto drop = [](Operation* op) {
+    for (OpOperand& operand : op->getOpOperands()) operand.drop();
+    for (BlockOperand& successor : op->getBlockOperands()) successor.drop();
+    return WalkResult::advance();
+  };
+  detail::walkOperation(this, WalkOrder::PreOrder, drop, {});
+}
+
+void Operation::dropAllUses() {
+  for (OpResult result : getResults()) result.dropAllUses();
+}
+
+void Operation::replaceAllUsesWith(ValueRange values) {
+  assert(values.size() == numResults && "one replacement per result");
+  for (unsigned i = 0; i < numResults; ++i) getResult(i).replaceAllUsesWith(values[i]);
+}
+
+bool Operation::use_empty() const { return getResults().use_empty(); }
+
+//===--------------------------------------------------------------------===//
+// Diagnostics
+//===--------------------------------------------------------------------===//
+
+InFlightDiagnostic Operation::emitError(const zarn::Twine& message) {
+  return vesk::emitError(getLoc(), message);
+}
+
+InFlightDiagnostic Operation::emitOpError(const zarn::Twine& message) {
+  InFlightDiagnostic diag = vesk::emitError(getLoc());
+  diag << "'" << name.getStringRef() << "' op " << message;
+  return diag;
+}
+
+InFlightDiagnostic Operation::emitWarning(const zarn::Twine& message) {
+  return vesk::emitWarning(getLoc(), message);
+}
+
+InFlightDiagnostic Operation::emitRemark(const zarn::Twine& message) {
+  return vesk::emitRemark(getLoc(), message);
+}
+
+//===--------------------------------------------------------------------===//
+// Destruction
+//===--------------------------------------------------------------------===//
+
+namespace detail {
+
+void IRDestroyer::addBlockContents(Block* block) {
+  block->dropAllUses();
+  for (BlockArgument arg : block->arguments) {
+    arg.dropAllUses();
+    delete static_cast<BlockArgumentImpl*>(arg.getImpl());
+  }
+  block->arguments.clear();
+  if (Operation* first = block->operations.takeAll()) opChains.push_back(first);
+}
+
+void IRDestroyer::addRegionBlocks(Region& region) {
+  if (Block* first = region.blocks.takeAll()) blockChains.push_back(first);
+}
+
+void IRDestroyer::destroyOperation(Operation* op) {
+  for (OpOperand& operand : op->getOpOperands()) operand.drop();
+  for (BlockOperand& successor : op->getBlockOperands()) successor.drop();
+  op->dropAllUses();
+  for (Region& region : op->getRegions()) addRegionBlocks(region);
+  char* mem = reinterpret_cast<char*>(op) - op->numResults * sizeof(OpResultImpl);
+  op->~Operation();
+  ::operator delete(mem);
+}
+
+void IRDestroyer::run() {
+  while (true) {
+    if (!opChains.empty()) {
+      Operation* op = opChains.back();
+      if (Operation* next = Block::OpListType::takenNext(op))
+        opChains.back() = next;
+      else
+        opChains.pop_back();
+      destroyOperation(op);
+      continue;
+    }
+    if (!blockChains.empty()) {
+      Block* block = blockChains.back();
+      if (Block* next = Region::BlockListType::takenNext(block))
+        blockChains.back() = next;
+      else
+        blockChains.pop_back();
+      addBlockContents(block);
+      delete block;
+      continue;
+    }
+    return;
+  }
+}
+
+}  // namespace detail
+
+}  // namespace vesk

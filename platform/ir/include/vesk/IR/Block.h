@@ -1,0 +1,167 @@
+// Block: a list of operations with arguments, owned by its region once inserted. Its uses (the
+// successors that name it) give its predecessors.
+// Operation.h comes first: it defines Operation, then includes this header.
+#include "vesk/IR/Operation.h"
+
+#ifndef VESK_IR_BLOCK_H
+#define VESK_IR_BLOCK_H
+
+#include <vector>
+
+namespace vesk {
+
+// The blocks of the operations that name a block as a successor, one per use.
+class PredecessorIterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = Block*;
+  using difference_type = std::ptrdiff_t;
+  using pointer = Block**;
+  using reference = Block*;
+
+  PredecessorIterator() = default;
+  explicit PredecessorIterator(detail::UseIterator<BlockOperand> it) : it(it) {}
+  Block* operator*() const { return it->getOwner()->getBlock(); }
+  PredecessorIterator& operator++() {
+    ++it;
+    return *this;
+  }
+  PredecessorIterator operator++(int) {
+    PredecessorIterator old = *this;
+    ++it;
+    return old;
+  }
+  friend bool operator==(const PredecessorIterator& a, const PredecessorIterator& b) {
+    return a.it == b.it;
+  }
+
+ private:
+  detail::UseIterator<BlockOperand> it;
+};
+
+using BlockUseRange = detail::IteratorRange<detail::UseIterator<BlockOperand>>;
+using PredecessorRange = detail::IteratorRange<PredecessorIterator>;
+
+class VESK_IR_API Block : public detail::IRObjectWithUseList<BlockOperand>,
+                          public detail::IListNode<Block, Region> {
+ public:
+  using OpListType = detail::IList<Operation, Block>;
+  using iterator = OpListType::iterator;
+  using reverse_iterator = OpListType::reverse_iterator;
+
+  Block() : operations(this) {}
+  // Frees the operations and arguments still held; uses of them become null.
+  ~Block();
+
+  Region* getParent() const {
+    auto* list = getContainingList();
+    return list ? list->getOwner() : nullptr;
+  }
+  Operation* getParentOp() const;
+  bool isEntryBlock() const;
+  Block* getNextNode() const { return getNextInList(); }
+  Block* getPrevNode() const { return getPrevInList(); }
+
+  // Operations.
+  OpListType& getOperations() { return operations; }
+  iterator begin() const { return operations.begin(); }
+  iterator end() const { return operations.end(); }
+  reverse_iterator rbegin() const { return operations.rbegin(); }
+  reverse_iterator rend() const { return operations.rend(); }
+  bool empty() const { return operations.empty(); }
+  Operation& front() const { return operations.front(); }
+  Operation& back() const { return operations.back(); }
+  void push_back(Operation* op) { operations.push_back(op); }
+  void push_front(Operation* op) { operations.push_front(op); }
+  iterator insert(iterator pos, Operation* op) { return operations.insert(pos, op); }
+  // The last operation when it is a terminator, else null.
+  Operation* getTerminator() const;
+
+  // Arguments.
+  BlockArgument addArgument(Type type, Location loc);
+  // One location per type.
+  void addArguments(TypeRange types, zarn::ArrayRef<Location> locs);
+  BlockArgument insertArgument(unsigned index, Type type, Location loc);
+  // The argument should have no uses; any left become null operands.
+  void eraseArgument(unsigned index);
+  template <typename PredT>
+  void eraseArguments(PredT&& shouldErase) {
+    std::vector<bool> erase(arguments.size());
+    for (size_t i = 0; i < arguments.size(); ++i) erase[i] = shouldErase(arguments[i]);
+    eraseArgumentsWhere(erase);
+  }
+  void eraseArguments(unsigned start, unsigned count);
+  zarn::ArrayRef<BlockArgument> getArguments() const { return arguments; }
+  unsigned getNumArguments() const { return static_cast<unsigned>(arguments.size()); }
+  BlockArgument getArgument(unsigned i) const { return arguments[i]; }
+  bool args_empty() const { return arguments.empty(); }
+  ValueTypeRange getArgumentTypes() const { return ValueRange(getArguments()).getTypes(); }
+
+  // Control flow. Successors are those of the last operation.
+  SuccessorRange getSuccessors() const;
+  unsigned getNumSuccessors() const { return static_cast<unsigned>(getSuccessors().size()); }
+  Block* getSuccessor(unsigned i) const { return getSuccessors()[i]; }
+  PredecessorRange getPredecessors() const {
+    return {PredecessorIterator(detail::UseIterator<BlockOperand>(getFirstUse())), {}};
+  }
+  bool hasNoPredecessors() const { return getFirstUse() == nullptr; }
+  // The block of the only use; null with none or several (even from one block).
+  Block* getSinglePredecessor() const;
+  // The one block all uses come from; null with none or several.
+  Block* getUniquePredecessor() const;
+  BlockUseRange getUses() const { return {detail::UseIterator<BlockOperand>(getFirstUse()), {}}; }
+  bool use_empty() const { return getFirstUse() == nullptr; }
+  bool hasOneUse() const { return getFirstUse() && !getFirstUse()->getNextUse(); }
+  // O(uses).
+  void replaceAllUsesWith(Block* newBlock);
+  // Every use becomes a null successor.
+  void dropAllUses();
+
+  // Moves `splitBefore` and everything after it into a new block inserted after this one
+  // (when this one is in a region) and returns it. The arguments stay here.
+  Block* splitBlock(iterator splitBefore);
+  Block* splitBlock(Operation* splitBeforeOp) { return splitBlock(iterator(splitBeforeOp)); }
+
+  // Unlinks and frees this block; uses of it and of its values become null.
+  void erase();
+  // Unlinks without freeing.
+  void remove();
+  // Moves this block (from wherever it is) just before `block` in its region.
+  void moveBefore(Block* block);
+  void insertBefore(Block* block) { moveBefore(block); }
+  void insertAfter(Block* block);
+
+  // Drops the operands and successors of every operation in this block, nested ones too.
+  void dropAllReferences();
+  // Drops every use of the values defined here (arguments and results, nested ones too) and of
+  // this block and the blocks nested in it.
+  void dropAllDefinedValueUses();
+
+  template <WalkOrder Order = WalkOrder::PostOrder, typename FnT>
+  auto walk(FnT&& callback) {
+    return detail::walkWith<Order>(this, &detail::walkBlock, std::forward<FnT>(callback));
+  }
+
+  void print(std::ostream& os);
+
+  // Called by the operation list after an insertion.
+  void listNodeAdded(Operation* op);
+  // Numbers the operations again when an insertion left them unordered.
+  void updateOrderIfNeeded() const;
+
+ private:
+  friend class detail::IRDestroyer;
+  void eraseArgumentsWhere(const std::vector<bool>& erase);
+
+  OpListType operations;
+  std::vector<BlockArgument> arguments;
+  mutable bool opOrderValid = true;
+};
+
+Block* BlockOperand::get() const { return static_cast<Block*>(getObject()); }
+void BlockOperand::set(Block* block) { setObject(block); }
+inline BlockOperand::BlockOperand(Operation* owner, Block* block) : IROperand(owner, block) {}
+
+}  // namespace vesk
+
+#endif  // VESK_IR_BLOCK_H
