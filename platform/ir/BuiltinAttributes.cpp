@@ -146,23 +146,28 @@ static AttributeStorage* getKindOnlyAttr(VeskContext* ctx, unsigned kind,
 // IntegerAttr, BoolAttr, FloatAttr
 //===----------------------------------------------------------------------===//
 
-IntegerAttr IntegerAttr::getChecked(Type type, const zarn::APInt& value) {
-  if (!type || !type.isInteger() || type.getIntOrFloatBitWidth() != value.getBitWidth())
-    return IntegerAttr();
+static bool fitsInteger(Type type, const zarn::APInt& value) {
+  return type && type.isInteger() && IntegerType(type.getImpl()).getWidth() == value.getBitWidth();
+}
+
+static IntegerAttr getInteger(Type type, const zarn::APInt& value) {
   return IntegerAttr(type.getContext()->getUniquer().get<detail::IntegerAttrStorage>(
       BuiltinAttributeKind::Integer, detail::IntegerAttrStorage::KeyTy(type, value)));
 }
 
+IntegerAttr IntegerAttr::getChecked(Type type, const zarn::APInt& value) {
+  return fitsInteger(type, value) ? getInteger(type, value) : IntegerAttr();
+}
+
 IntegerAttr IntegerAttr::get(Type type, const zarn::APInt& value) {
-  IntegerAttr attr = getChecked(type, value);
-  assert(attr && "an integer attribute needs an integer type of the value's width");
-  return attr;
+  assert(fitsInteger(type, value) && "an integer attribute needs an integer type of its width");
+  return getInteger(type, value);
 }
 
 IntegerAttr IntegerAttr::get(Type type, int64_t value) {
   assert(type.isInteger() && "an integer attribute needs an integer type");
-  return get(type, zarn::APInt(type.getIntOrFloatBitWidth(), static_cast<uint64_t>(value),
-                               /*isSigned=*/true));
+  unsigned width = IntegerType(type.getImpl()).getWidth();
+  return getInteger(type, zarn::APInt(width, static_cast<uint64_t>(value), /*isSigned=*/true));
 }
 
 zarn::APInt IntegerAttr::getValue() const {

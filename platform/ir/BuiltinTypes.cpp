@@ -1,5 +1,6 @@
 #include "vesk/IR/BuiltinTypes.h"
 
+#include <algorithm>
 #include <cassert>
 #include <limits>
 
@@ -18,18 +19,6 @@ struct KindOnlyTypeStorage : TypeStorage {
   }
 };
 
-struct IntegerTypeStorage : TypeStorage {
-  // The width in the low 16 bits, the signedness above.
-  using KeyTy = uint32_t;
-  explicit IntegerTypeStorage(KeyTy key) : key(key) {}
-  static size_t hashKey(KeyTy key) { return key; }
-  bool operator==(KeyTy other) const { return key == other; }
-  static IntegerTypeStorage* construct(StorageAllocator& allocator, KeyTy key) {
-    return allocator.create<IntegerTypeStorage>(key);
-  }
-  KeyTy key;
-};
-
 struct VectorTypeStorage : ShapedTypeStorage {
   using KeyTy = std::pair<zarn::ArrayRef<int64_t>, Type>;
   using ShapedTypeStorage::ShapedTypeStorage;
@@ -45,25 +34,20 @@ struct VectorTypeStorage : ShapedTypeStorage {
 };
 
 struct FunctionTypeStorage : TypeStorage {
-  using KeyTy = std::pair<TypeRange, TypeRange>;
+  using KeyTy = std::pair<zarn::ArrayRef<Type>, zarn::ArrayRef<Type>>;
   FunctionTypeStorage(zarn::ArrayRef<Type> inputs, zarn::ArrayRef<Type> results)
       : inputs(inputs), results(results) {}
   static size_t hashKey(const KeyTy& key) {
-    size_t hash = combineHash(key.first.size(), key.second.size());
-    for (Type type : key.first)
-      hash = combineHash(hash, reinterpret_cast<uintptr_t>(type.getImpl()));
-    for (Type type : key.second)
-      hash = combineHash(hash, reinterpret_cast<uintptr_t>(type.getImpl()));
-    return hash;
+    return combineHash(hashArray(key.first), hashArray(key.second));
   }
   bool operator==(const KeyTy& key) const {
-    return TypeRange(inputs) == key.first && TypeRange(results) == key.second;
+    return inputs.equals(key.first) && results.equals(key.second);
   }
   static FunctionTypeStorage* construct(StorageAllocator& allocator, const KeyTy& key) {
     size_t numInputs = key.first.size(), numResults = key.second.size();
     Type* types = allocator.allocate<Type>(numInputs + numResults);
-    for (size_t i = 0; i < numInputs; ++i) new (&types[i]) Type(key.first[i]);
-    for (size_t i = 0; i < numResults; ++i) new (&types[numInputs + i]) Type(key.second[i]);
+    std::copy(key.first.begin(), key.first.end(), types);
+    std::copy(key.second.begin(), key.second.end(), types + numInputs);
     return allocator.create<FunctionTypeStorage>(
         zarn::ArrayRef<Type>(types, numInputs),
         zarn::ArrayRef<Type>(types + numInputs, numResults));
@@ -80,7 +64,6 @@ using detail::contextImpl;
 // Type conveniences
 //===----------------------------------------------------------------------===//
 
-bool Type::isInteger() const { return hasKind(BuiltinTypeKind::Integer); }
 bool Type::isInteger(unsigned width) const {
   return isInteger() && IntegerType(impl_).getWidth() == width;
 }
@@ -116,14 +99,6 @@ IntegerType IntegerType::get(VeskContext* ctx, unsigned width, SignednessSemanti
   IntegerType type = getChecked(ctx, width, sign);
   assert(type && "integer width out of range");
   return type;
-}
-
-unsigned IntegerType::getWidth() const {
-  return static_cast<const detail::IntegerTypeStorage*>(impl_)->key & 0xffff;
-}
-IntegerType::SignednessSemantics IntegerType::getSignedness() const {
-  return static_cast<SignednessSemantics>(
-      static_cast<const detail::IntegerTypeStorage*>(impl_)->key >> 16);
 }
 
 //===----------------------------------------------------------------------===//
@@ -228,10 +203,19 @@ VectorType VectorType::get(zarn::ArrayRef<int64_t> shape, Type elementType) {
 // FunctionType, GraphType
 //===----------------------------------------------------------------------===//
 
+// Types read through an accessor are gathered first, so that a key always hashes the same.
+static zarn::ArrayRef<Type> contiguous(TypeRange types, zarn::SmallVectorImpl<Type>& storage) {
+  if (const Type* data = types.getContiguous()) return zarn::ArrayRef<Type>(data, types.size());
+  storage.append(types.begin(), types.end());
+  return storage;
+}
+
 static detail::FunctionTypeStorage* getSignature(VeskContext* ctx, unsigned kind, TypeRange inputs,
                                                  TypeRange results) {
+  zarn::SmallVector<Type, 8> inputStorage, resultStorage;
   return ctx->getUniquer().get<detail::FunctionTypeStorage>(
-      kind, detail::FunctionTypeStorage::KeyTy(inputs, results));
+      kind, detail::FunctionTypeStorage::KeyTy(contiguous(inputs, inputStorage),
+                                               contiguous(results, resultStorage)));
 }
 
 FunctionType FunctionType::get(VeskContext* ctx, TypeRange inputs, TypeRange results) {

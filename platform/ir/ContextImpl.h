@@ -7,7 +7,6 @@
 #include "vesk/IR/BuiltinTypes.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/VeskContext.h"
-#include "zarn/DenseMap.h"
 #include "zarn/SmallVector.h"
 
 namespace vesk::detail {
@@ -26,7 +25,6 @@ struct VeskContextImpl {
   StorageAllocator allocator;
   StorageUniquer uniquer;
   DiagnosticHandler diagnosticHandler;
-  zarn::DenseMap<zarn::StringRef, OperationNameImpl*> operationNames;
   zarn::SmallVector<PrinterRange<TypePrinterFn>, 2> typePrinters;
   zarn::SmallVector<PrinterRange<AttributePrinterFn>, 2> attributePrinters;
   zarn::SmallVector<zarn::StringRef, 2> loadedDialects;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "zarn/Hashing.h"
-
 namespace vesk {
 
 namespace {
@@ -79,8 +77,6 @@ zarn::StringRef StorageAllocator::copyInto(zarn::StringRef text) {
 }
 
 namespace detail {
-
-size_t hashString(zarn::StringRef text) { return zarn::hashBytes(text.data(), text.size()); }
 
 StorageTable::~StorageTable() { delete[] slots; }
 

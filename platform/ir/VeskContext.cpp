@@ -7,11 +7,9 @@
 
 namespace vesk {
 
-VeskContext::VeskContext() : impl_(std::make_unique<detail::VeskContextImpl>(this)) {}
+VeskContext::VeskContext()
+    : impl_(std::make_unique<detail::VeskContextImpl>(this)), uniquer_(&impl_->uniquer) {}
 VeskContext::~VeskContext() = default;
-
-StorageUniquer& VeskContext::getUniquer() { return impl_->uniquer; }
-StorageAllocator& VeskContext::getAllocator() { return impl_->allocator; }
 
 void VeskContext::setDiagnosticHandler(DiagnosticHandler handler) {
   impl_->diagnosticHandler = std::move(handler);
@@ -21,13 +19,11 @@ const DiagnosticHandler& VeskContext::getDiagnosticHandler() const {
 }
 
 OperationName VeskContext::getOperationName(zarn::StringRef name) {
-  auto it = impl_->operationNames.find(name);
-  if (it != impl_->operationNames.end()) return OperationName(it->second);
-  auto* op = impl_->allocator.create<detail::OperationNameImpl>();
-  op->identifier = StringAttr::get(this, name);
-  op->name = op->identifier.getValue();  // the key must outlive the caller's string
-  op->context = this;
-  impl_->operationNames.try_emplace(op->name, op);
+  auto* op = getUniquer().get<detail::OperationNameImpl>(0, name);
+  if (!op->identifier) {
+    op->identifier = StringAttr::get(this, op->name);
+    op->context = this;
+  }
   return OperationName(op);
 }
 
@@ -42,8 +38,8 @@ void VeskContext::registerOperation(zarn::StringRef name, OperationProperties pr
 }
 
 bool VeskContext::isOperationRegistered(zarn::StringRef name) const {
-  auto it = impl_->operationNames.find(name);
-  return it != impl_->operationNames.end() && it->second->registered;
+  auto* op = uniquer_->lookup<detail::OperationNameImpl>(0, name);
+  return op != nullptr && op->registered;
 }
 
 template <class Fn>

@@ -47,7 +47,8 @@ TEST_F(AttributesTest, Uniquing) {
       {FloatAttr::get(f32, 1.0), FloatAttr::get(FloatType::getF64(&ctx), 1.0)},
       {StringAttr::get(&ctx, "ab"), StringAttr::get(&ctx, zarn::StringRef("ab\0", 3))},
       {BoolAttr::get(&ctx, true), IntegerAttr::get(IntegerType::get(&ctx, 1), 1)},
-      {ArrayAttr::get(&ctx, {i32Attr(1), i32Attr(2)}), ArrayAttr::get(&ctx, {i32Attr(2), i32Attr(1)})},
+      {ArrayAttr::get(&ctx, {i32Attr(1), i32Attr(2)}),
+       ArrayAttr::get(&ctx, {i32Attr(2), i32Attr(1)})},
       {SymbolRefAttr::get(&ctx, "f"), StringAttr::get(&ctx, "f")},
       {TypeAttr::get(i32), TypeAttr::get(i64)},
       {FileLineColLoc::get(&ctx, "a", 1, 2), FileLineColLoc::get(&ctx, "a", 2, 1)},
@@ -61,8 +62,7 @@ TEST_F(AttributesTest, ManyAttributesSurviveTableGrowth) {
   std::vector<Attribute> made;
   for (int64_t i = 0; i < 20000; ++i) made.push_back(IntegerAttr::get(i64, i << 44));
   for (int64_t i = 0; i < 20000; ++i) ASSERT_EQ(IntegerAttr::get(i64, i << 44), made[i]);
-  for (int64_t i = 0; i < 20000; i += 997)
-    EXPECT_EQ(cast<IntegerAttr>(made[i]).getSInt(), i << 44);
+  for (int64_t i = 0; i < 20000; i += 997) EXPECT_EQ(cast<IntegerAttr>(made[i]).getSInt(), i << 44);
 }
 
 TEST_F(AttributesTest, Accessors) {

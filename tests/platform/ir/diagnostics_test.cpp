@@ -1,6 +1,8 @@
 // Diagnostics reach the context's handler exactly once, whichever way they are finished, and
 // go to stderr when there is no handler.
 
+#include "vesk/IR/Diagnostics.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,7 +13,6 @@
 
 #include "vesk/IR/AttrTypePrinter.h"
 #include "vesk/IR/BuiltinAttributes.h"
-#include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Location.h"
 #include "vesk/IR/VeskContext.h"
 
@@ -85,8 +86,8 @@ TEST_F(DiagnosticsTest, ReportedExactlyOnceWhicheverWayItEnds) {
 TEST_F(DiagnosticsTest, StreamsEveryKindOfValue) {
   Type i32 = IntegerType::get(&ctx, 32);
   emitError(loc, "id ") << 42u << ", offset " << int64_t(-7) << ", max "
-                        << std::numeric_limits<uint64_t>::max() << ", byte " << uint8_t(200)
-                        << ' ' << zarn::StringRef("ref") << ' ' << std::string("str") << ' '
+                        << std::numeric_limits<uint64_t>::max() << ", byte " << uint8_t(200) << ' '
+                        << zarn::StringRef("ref") << ' ' << std::string("str") << ' '
                         << zarn::Twine("tw") + zarn::Twine(9) << " type " << i32 << " attr "
                         << Attribute(IntegerAttr::get(i32, 5)) << " at " << loc;
   ASSERT_EQ(messages.size(), 1u);
@@ -95,9 +96,9 @@ TEST_F(DiagnosticsTest, StreamsEveryKindOfValue) {
             "at \"shader.spv\":4:2");
   emitWarning(loc, "w");
   emitRemark(loc, "r");
-  EXPECT_EQ(severities, (std::vector<DiagnosticSeverity>{DiagnosticSeverity::Error,
-                                                         DiagnosticSeverity::Warning,
-                                                         DiagnosticSeverity::Remark}));
+  EXPECT_EQ(severities,
+            (std::vector<DiagnosticSeverity>{DiagnosticSeverity::Error, DiagnosticSeverity::Warning,
+                                             DiagnosticSeverity::Remark}));
 }
 
 TEST_F(DiagnosticsTest, HostileTypesStayShortInMessages) {

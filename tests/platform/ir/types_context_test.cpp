@@ -25,7 +25,8 @@ TEST(Context, OperationNamesAreInternedAndRegistered) {
 
   zarn::StringRef attrs[] = {"value", "sym_name"};
   for (int round = 0; round < 2; ++round)
-    ctx.registerOperation("test.Return", OperationProperties(OperationProperties::IsTerminator, attrs));
+    ctx.registerOperation("test.Return",
+                          OperationProperties(OperationProperties::IsTerminator, attrs));
   EXPECT_TRUE(name.isRegistered());
   EXPECT_TRUE(ctx.isOperationRegistered("test.Return"));
   EXPECT_TRUE(name.hasTrait<OpTrait::IsTerminator>());

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <limits>
 #include <sstream>
 #include <thread>
@@ -78,9 +78,8 @@ TEST(Types, SameParametersGiveTheSameHandle) {
 
   // The types of a range read through an accessor unique with the same array.
   Type both[] = {i32, f32};
-  TypeRange viaAccessor(both, 2, [](const void* base, size_t i) {
-    return static_cast<const Type*>(base)[i];
-  });
+  TypeRange viaAccessor(
+      both, 2, [](const void* base, size_t i) { return static_cast<const Type*>(base)[i]; });
   EXPECT_EQ(FunctionType::get(&ctx, viaAccessor, {}), FunctionType::get(&ctx, both, {}));
 }
 
@@ -114,9 +113,8 @@ TEST(Types, ManyTypesSurviveTableGrowth) {
   // Dimensions that differ only in their high bits.
   for (int64_t i = 1; i <= 5000; ++i) made.push_back(VectorType::get({i << 40}, f32));
   for (int64_t i = 1; i <= 5000; ++i) EXPECT_EQ(VectorType::get({i << 40}, f32), made[i - 1]);
-  std::sort(made.begin(), made.end(), [](Type a, Type b) {
-    return a.getAsOpaquePointer() < b.getAsOpaquePointer();
-  });
+  std::sort(made.begin(), made.end(),
+            [](Type a, Type b) { return a.getAsOpaquePointer() < b.getAsOpaquePointer(); });
   EXPECT_EQ(std::adjacent_find(made.begin(), made.end()), made.end());
 }
 
@@ -143,14 +141,13 @@ TEST(Types, KindTests) {
     unsigned width;
     bool (Type::*is)() const;
   };
-  for (auto [type, width, is] : std::vector<FloatCase>{{FloatType::getF16(&ctx), 16, &Type::isF16},
-                                                       {FloatType::getBF16(&ctx), 16, &Type::isBF16},
-                                                       {FloatType::getF32(&ctx), 32, &Type::isF32},
-                                                       {FloatType::getF64(&ctx), 64, &Type::isF64},
-                                                       {FloatType::getF8E4M3FN(&ctx), 8,
-                                                        &Type::isF8E4M3FN},
-                                                       {FloatType::getF8E5M2(&ctx), 8,
-                                                        &Type::isF8E5M2}}) {
+  for (auto [type, width, is] :
+       std::vector<FloatCase>{{FloatType::getF16(&ctx), 16, &Type::isF16},
+                              {FloatType::getBF16(&ctx), 16, &Type::isBF16},
+                              {FloatType::getF32(&ctx), 32, &Type::isF32},
+                              {FloatType::getF64(&ctx), 64, &Type::isF64},
+                              {FloatType::getF8E4M3FN(&ctx), 8, &Type::isF8E4M3FN},
+                              {FloatType::getF8E5M2(&ctx), 8, &Type::isF8E5M2}}) {
     EXPECT_TRUE(isa<FloatType>(Type(type)) && (type.*is)() && type.isIntOrFloat());
     EXPECT_EQ(type.getIntOrFloatBitWidth(), width);
     EXPECT_EQ(type.getFloatSemantics().totalBits, width);

@@ -16,7 +16,17 @@ namespace vesk {
 inline constexpr unsigned kMaxIntegerWidth = 64;
 
 namespace detail {
-struct IntegerTypeStorage;
+struct IntegerTypeStorage : TypeStorage {
+  // The width in the low 16 bits, the signedness above.
+  using KeyTy = uint32_t;
+  explicit IntegerTypeStorage(KeyTy key) : key(key) {}
+  static size_t hashKey(KeyTy key) { return key; }
+  bool operator==(KeyTy other) const { return key == other; }
+  static IntegerTypeStorage* construct(StorageAllocator& allocator, KeyTy key) {
+    return allocator.create<IntegerTypeStorage>(key);
+  }
+  KeyTy key;
+};
 struct FunctionTypeStorage;
 }  // namespace detail
 
@@ -32,8 +42,11 @@ class VESK_IR_API IntegerType : public Type {
   static IntegerType getChecked(VeskContext* ctx, unsigned width,
                                 SignednessSemantics sign = Signless);
 
-  unsigned getWidth() const;
-  SignednessSemantics getSignedness() const;
+  unsigned getWidth() const { return getImpl()->key & 0xffff; }
+  SignednessSemantics getSignedness() const {
+    return static_cast<SignednessSemantics>(getImpl()->key >> 16);
+  }
+  ImplType* getImpl() const { return static_cast<ImplType*>(impl_); }
   bool isSignless() const { return getSignedness() == Signless; }
   bool isSigned() const { return getSignedness() == Signed; }
   bool isUnsigned() const { return getSignedness() == Unsigned; }

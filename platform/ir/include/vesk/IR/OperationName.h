@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "vesk/IR/BuiltinAttributes.h"
+#include "vesk/IR/StorageUniquer.h"
 #include "zarn/ArrayRef.h"
 #include "zarn/StringRef.h"
 
@@ -64,8 +65,18 @@ struct ReturnLike {
 }  // namespace OpTrait
 
 namespace detail {
-// One per interned name, in the context's arena.
-struct OperationNameImpl {
+// One per interned name, uniqued by the name in the context's arena.
+struct OperationNameImpl : BaseStorage {
+  static constexpr StorageCategory kCategory = StorageCategory::OperationName;
+  using KeyTy = zarn::StringRef;
+  static size_t hashKey(zarn::StringRef key) { return hashString(key); }
+  bool operator==(zarn::StringRef key) const { return name == key; }
+  static OperationNameImpl* construct(StorageAllocator& allocator, zarn::StringRef key) {
+    auto* impl = allocator.create<OperationNameImpl>();
+    impl->name = allocator.copyInto(key);
+    return impl;
+  }
+
   zarn::StringRef name;
   StringAttr identifier;
   VeskContext* context = nullptr;

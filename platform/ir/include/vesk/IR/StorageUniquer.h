@@ -21,6 +21,7 @@
 
 #include "vesk/IR/Export.h"
 #include "zarn/ArrayRef.h"
+#include "zarn/Hashing.h"
 #include "zarn/LogicalResult.h"
 #include "zarn/StringRef.h"
 
@@ -112,42 +113,41 @@ class BaseStorage {
 };
 
 // Which table a storage is uniqued in: each storage class says so through `kCategory`.
-enum class StorageCategory : unsigned { Type, Attribute };
+enum class StorageCategory : unsigned { Type, Attribute, OperationName };
 
 namespace detail {
 
-// Mixes every bit of a hash so that keys differing only in high bits land apart.
-inline size_t mixHash(uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return static_cast<size_t>(h);
-}
-inline size_t combineHash(size_t seed, size_t value) {
-  return mixHash(seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)));
-}
-// Hashes an array of trivially copyable elements (handles, numbers) by their bytes.
+// Mixes every bit of a value into every bit of the hash, so that keys differing only in their
+// high bits land apart.
+inline size_t mixHash(uint64_t value) { return zarn::hashInteger(value); }
+inline size_t combineHash(size_t seed, size_t value) { return zarn::hashCombine(seed, value); }
+// Hashes an array of trivially copyable elements without padding (handles, numbers).
 template <class T>
 size_t hashArray(zarn::ArrayRef<T> elements) {
-  uint64_t h = 0xcbf29ce484222325ULL ^ elements.size();
-  for (const T& element : elements) {
-    uint64_t word = 0;
-    static_assert(sizeof(T) <= sizeof(word) || sizeof(T) % sizeof(word) == 0);
-    if constexpr (sizeof(T) <= sizeof(word)) {
-      std::memcpy(&word, &element, sizeof(T));
-      h = combineHash(h, word);
-    } else {
-      for (size_t i = 0; i < sizeof(T); i += sizeof(word)) {
-        std::memcpy(&word, reinterpret_cast<const char*>(&element) + i, sizeof(word));
-        h = combineHash(h, word);
-      }
-    }
-  }
-  return h;
+  static_assert(std::has_unique_object_representations_v<T>, "padding would be hashed");
+  return zarn::hashBytes(elements.data(), elements.size() * sizeof(T));
 }
-VESK_IR_API size_t hashString(zarn::StringRef text);
+// Names are short: up to 16 bytes are read as at most two overlapping words.
+inline size_t hashString(zarn::StringRef text) {
+  const char* p = text.data();
+  size_t n = text.size();
+  auto load = [](const char* at, auto word) {
+    std::memcpy(&word, at, sizeof(word));
+    return static_cast<uint64_t>(word);
+  };
+  if (n > 16) return zarn::hashBytes(p, n);
+  uint64_t low = 0, high = 0;
+  if (n >= 8) {
+    low = load(p, uint64_t());
+    high = load(p + n - 8, uint64_t());
+  } else if (n >= 4) {
+    low = load(p, uint32_t()) | (load(p + n - 4, uint32_t()) << 32);
+  } else if (n > 0) {
+    low = uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[n / 2])) << 8 |
+          uint64_t(uint8_t(p[n - 1])) << 16;
+  }
+  return combineHash(combineHash(n, low), high);
+}
 
 // Open-addressed table of storages with their full hashes; nothing is ever erased.
 struct VESK_IR_API StorageTable {
@@ -245,6 +245,22 @@ class VESK_IR_API StorageUniquer {
 
   StorageAllocator& getAllocator() { return allocator_; }
   VeskContext* getContext() const { return context_; }
+  // Looks up without creating; null when there is none.
+  template <class Storage, class Key>
+  Storage* lookup(unsigned kind, const Key& key) {
+    const typename Storage::KeyTy& k = key;
+    detail::StorageTable& table = tableFor<Storage>();
+    if (table.slots == nullptr) return nullptr;
+    size_t hash = detail::combineHash(kind, Storage::hashKey(k));
+    return static_cast<Storage*>(table
+                                     .probe(hash,
+                                            [&](const BaseStorage* s) {
+                                              return s->getKind() == kind &&
+                                                     static_cast<const Storage&>(*s) == k;
+                                            })
+                                     ->storage);
+  }
+
   // Number of uniqued storages of each category, for tests and measurements.
   size_t getNumTypes() const { return types_.count; }
   size_t getNumAttributes() const { return attributes_.count; }
@@ -254,8 +270,10 @@ class VESK_IR_API StorageUniquer {
   detail::StorageTable& tableFor() {
     if constexpr (Storage::kCategory == StorageCategory::Type)
       return types_;
-    else
+    else if constexpr (Storage::kCategory == StorageCategory::Attribute)
       return attributes_;
+    else
+      return operationNames_;
   }
   void initialize(BaseStorage* storage, unsigned kind) {
     storage->kind_ = kind;
@@ -266,6 +284,7 @@ class VESK_IR_API StorageUniquer {
   StorageAllocator& allocator_;
   detail::StorageTable types_;
   detail::StorageTable attributes_;
+  detail::StorageTable operationNames_;
 };
 
 }  // namespace vesk

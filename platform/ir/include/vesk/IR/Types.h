@@ -75,7 +75,7 @@ class VESK_IR_API Type {
   }
 
   // Builtin conveniences. isInteger takes any signedness; isSignlessInteger only signless.
-  bool isInteger() const;
+  bool isInteger() const { return hasKind(BuiltinTypeKind::Integer); }
   bool isInteger(unsigned width) const;
   bool isSignlessInteger() const;
   bool isSignlessInteger(unsigned width) const;

@@ -37,8 +37,8 @@ class VESK_IR_API VeskContext {
   VeskContext(const VeskContext&) = delete;
   VeskContext& operator=(const VeskContext&) = delete;
 
-  StorageUniquer& getUniquer();
-  StorageAllocator& getAllocator();
+  StorageUniquer& getUniquer() { return *uniquer_; }
+  StorageAllocator& getAllocator() { return uniquer_->getAllocator(); }
 
   void setDiagnosticHandler(DiagnosticHandler handler);
   const DiagnosticHandler& getDiagnosticHandler() const;
@@ -63,6 +63,7 @@ class VESK_IR_API VeskContext {
 
  private:
   std::unique_ptr<detail::VeskContextImpl> impl_;
+  StorageUniquer* uniquer_;  // inside impl_, kept here for the getters that run constantly
 };
 
 }  // namespace vesk
