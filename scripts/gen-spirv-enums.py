@@ -284,9 +284,9 @@ def tables(enums):
         out.append(line + "\n};\n\n")
     out.append("constexpr EnumInfo kEnumInfos[] = {\n")
     for e, vb, vn, nb, nn, dense in infos:
-        out.append('    {"%s", kNamePool, kValueEntries + %d, %d, kNameEntries + %d, %d, %s, %s},\n' %
-                   (e.name, vb, vn, nb, nn, "true" if e.is_bit else "false",
-                    "true" if dense else "false"))
+        out.append('    {"%s", kNamePool,\n' % e.name)
+        out.append("     kValueEntries + %d, %d, kNameEntries + %d, %d, %s, %s},\n" %
+                   (vb, vn, nb, nn, "true" if e.is_bit else "false", "true" if dense else "false"))
     out.append("};\n")
     out.append("// clang-format on\n")
     return "".join(out)

@@ -532,7 +532,18 @@ void printDecorationValue(Attribute value, AttrTypePrinter& p) {
     p << value;
 }
 
+bool isSortedByMember(zarn::ArrayRef<MemberDecorationInfo> decorations) {
+  for (size_t i = 1; i < decorations.size(); ++i)
+    if (decorations[i - 1].memberIndex > decorations[i].memberIndex) return false;
+  return true;
+}
+
 void printStructBody(StructType type, AttrTypePrinter& p) {
+  zarn::ArrayRef<MemberDecorationInfo> decorations = type.getMemberDecorations();
+  // Decorations in member order (as the reader records them) are printed in one pass; others
+  // are searched per member.
+  bool sorted = isSortedByMember(decorations);
+  size_t next = 0;
   p << '(';
   for (unsigned i = 0, e = type.getNumElements(); i < e && !p.isExhausted(); ++i) {
     if (i) p << ", ";
@@ -546,7 +557,9 @@ void printStructBody(StructType type, AttrTypePrinter& p) {
       separate();
       p << type.getMemberOffset(i);
     }
-    for (const MemberDecorationInfo& info : type.getMemberDecorations()) {
+    if (!sorted) next = 0;
+    for (; next < decorations.size() && (!sorted || decorations[next].memberIndex <= i); ++next) {
+      const MemberDecorationInfo& info = decorations[next];
       if (info.memberIndex != i) continue;
       separate();
       detail::printEnum(p, info.decoration);
@@ -556,6 +569,7 @@ void printStructBody(StructType type, AttrTypePrinter& p) {
   }
   p << ')';
   for (const StructDecorationInfo& info : type.getStructDecorations()) {
+    if (p.isExhausted()) break;
     p << ", ";
     detail::printEnum(p, info.decoration);
     printDecorationValue(info.decorationValue, p);

@@ -102,6 +102,12 @@ TEST_F(SPIRVTypes, LiteralStruct) {
   // A literal struct has its body: setting another is refused.
   EXPECT_TRUE(failed(type.trySetBody({f32})));
 
+  // Decorations out of member order still land on their members.
+  StructType::MemberDecorationInfo unordered[] = {{1, Decoration::NonWritable, UnitAttr::get(ctx)},
+                                                  {0, Decoration::NonReadable, UnitAttr::get(ctx)}};
+  EXPECT_EQ(printToString(StructType::get({f32, f32}, {}, unordered)),
+            "struct<(f32 [NonReadable], f32 [NonWritable])>");
+
   EXPECT_EQ(printToString(StructType::getEmpty(ctx)), "struct<()>");
   EXPECT_EQ(printToString(StructType::getEmpty(ctx, "E")), "struct<E, ()>");
 }
