@@ -166,7 +166,9 @@ void AttrTypePrinter::printString(zarn::StringRef text) {
   for (size_t i = 0; i < text.size() && !exhausted_; ++i) {
     auto c = static_cast<unsigned char>(text[i]);
     bool plain = c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
-    if (plain) continue;
+    // Past the budget the rest of a long string would only be scanned, never written.
+    if (plain && i - start <= remaining_) continue;
+    if (plain) break;
     write(text.substr(start, i - start));
     start = i + 1;
     switch (c) {

@@ -224,6 +224,10 @@ TEST_F(AttributesTest, NestedAttributesShareTheBudget) {
   std::string text = printToString(nested, 200);
   EXPECT_EQ(text.size(), 203u);
   EXPECT_EQ(text.substr(0, 3), "[[[");
+
+  std::string longName(1 << 22, 'a');
+  EXPECT_EQ(printToString(StringAttr::get(&ctx, longName), 100),
+            "\"" + longName.substr(0, 99) + "...");
 }
 
 }  // namespace
