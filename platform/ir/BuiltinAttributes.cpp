@@ -193,6 +193,8 @@ bool BoolAttr::getValue() const { return storageOf<detail::BoolAttrStorage>(*thi
 
 FloatAttr FloatAttr::get(Type type, const zarn::APFloat& value) {
   assert(type.isFloat() && "a float attribute needs a float type");
+  assert(value.getSemantics() == FloatType(type.getImpl()).getFloatSemantics() &&
+         "a float attribute's value is in its type's format");
   return FloatAttr(type.getContext()->getUniquer().get<detail::FloatAttrStorage>(
       BuiltinAttributeKind::Float, detail::FloatAttrStorage::KeyTy(type, value)));
 }

@@ -12,6 +12,8 @@
 #include "vesk/IR/AttrTypePrinter.h"
 #include "vesk/IR/BuiltinTypes.h"
 #include "vesk/IR/VeskContext.h"
+#include "zarn/DenseMap.h"
+#include "zarn/DenseSet.h"
 
 using namespace vesk;
 
@@ -116,6 +118,17 @@ TEST(Types, ManyTypesSurviveTableGrowth) {
   std::sort(made.begin(), made.end(),
             [](Type a, Type b) { return a.getAsOpaquePointer() < b.getAsOpaquePointer(); });
   EXPECT_EQ(std::adjacent_find(made.begin(), made.end()), made.end());
+}
+
+TEST(Types, HandlesAreMapKeys) {
+  VeskContext ctx;
+  zarn::DenseMap<Type, unsigned> widths;
+  for (unsigned w = 1; w <= kMaxIntegerWidth; ++w) widths[IntegerType::get(&ctx, w)] = w;
+  EXPECT_EQ(widths.lookup(IntegerType::get(&ctx, 17)), 17u);
+  EXPECT_FALSE(widths.contains(IntegerType::get(&ctx, 17, IntegerType::Signed)));
+  zarn::DenseSet<Type> seen;
+  EXPECT_TRUE(seen.insert(FloatType::getF32(&ctx)).second);
+  EXPECT_FALSE(seen.insert(FloatType::getF32(&ctx)).second);
 }
 
 TEST(Types, KindTests) {
