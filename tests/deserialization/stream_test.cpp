@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Stream, StreamRefusal, testing::ValuesIn(kRefusals),
 TEST(Stream, AcceptsHeaderAndIgnoredInstructions) {
   // Generator, bound and schema are never read; bits outside the version bytes change nothing;
   // OpNoLine may carry words; an instruction may end exactly at the last word.
-  std::vector<uint32_t> words = {kMagicNumber, 0xAB060012, 0xFFFFFFFF, 1, 0xFFFFFFFF};
+  std::vector<uint32_t> words = {kMagicNumber, 0xAB010612, 0xFFFFFFFF, 1, 0xFFFFFFFF};
   WordBuilder rest;
   rest.instruction(Opcode::OpSource, 2u, 450u)
       .instruction(Opcode::OpSourceContinued, "more")

@@ -151,7 +151,7 @@ class VESK_SPIRV_API Deserializer {
 
   //===--- Specialization constants ---===//
   std::string getSpecConstantSymbol(uint32_t id);
-  SpecConstantOp createSpecConstant(Location loc, uint32_t id, TypedAttr defaultValue);
+  SpecConstantOp createSpecConstant(Location loc, uint32_t id, Attribute defaultValue);
   zarn::LogicalResult processSpecConstantComposite(zarn::ArrayRef<uint32_t> operands);
   zarn::LogicalResult processSpecConstantCompositeReplicateEXT(zarn::ArrayRef<uint32_t> operands);
   zarn::LogicalResult processSpecConstantOperation(zarn::ArrayRef<uint32_t> operands);
@@ -275,6 +275,76 @@ class VESK_SPIRV_API Deserializer {
   // Whether an OpExtInst names the graph debug-information set.
   VESK_SPIRV_HIDDEN bool isGraphDebugInfo(zarn::ArrayRef<uint32_t> operands) const;
   VESK_SPIRV_HIDDEN bool isAtModuleLevel() const;
+
+  // Names, decorations, globals.
+  // The attribute name a decoration is recorded under: its name in snake_case, made once.
+  VESK_SPIRV_HIDDEN StringAttr getDecorationAttrName(Decoration decoration);
+  VESK_SPIRV_HIDDEN zarn::LogicalResult processLinkageAttributes(zarn::ArrayRef<uint32_t> words,
+                                                                 StringAttr attrName,
+                                                                 zarn::StringRef name);
+  // What an OpDecorateId may reference (null when neither a global nor a spec constant), and
+  // the operation it decorates (null when the id names none).
+  VESK_SPIRV_HIDDEN StringAttr getIdDecorationSymbol(uint32_t id);
+  VESK_SPIRV_HIDDEN Operation *getIdDecorationTarget(uint32_t id);
+  // Appends one cache-control element to the array `decorations` holds for the target, folding
+  // in the same decorations that follow in the stream so that the array is built once per run.
+  template <typename ElementAttr, typename Control>
+  VESK_SPIRV_HIDDEN zarn::LogicalResult deserializeCacheControlDecoration(
+      Location loc, OpBuilder &builder, zarn::DenseMap<uint32_t, NamedAttrList> &decorations,
+      zarn::ArrayRef<uint32_t> words, StringAttr attrName, zarn::StringRef decorationName,
+      zarn::StringRef kind);
+  // A module symbol no other claimed: `name` when it is free and not empty, else `prefix` and
+  // the id, made unique by a suffix if an OpName took that too.
+  VESK_SPIRV_HIDDEN StringAttr claimSymbol(zarn::StringRef name, zarn::StringRef prefix,
+                                           uint32_t id);
+  // The symbol of what an OpVariable initializer names, null when it names no global variable
+  // or specialization constant.
+  VESK_SPIRV_HIDDEN SymbolRefAttr getInitializerSymbol(uint32_t id);
+
+  // Cache-control elements read ahead of their decoration, by (target, decoration number):
+  // the elements still to be appended at the next one, and how many are still to come.
+  struct FoldedCacheControls {
+    zarn::SmallVector<Attribute, 0> elements;
+    uint32_t remaining = 0;
+  };
+  zarn::DenseMap<std::pair<uint32_t, uint32_t>, FoldedCacheControls> foldedCacheControls;
+  // Elements copied out of earlier cache-control arrays when a later run extends them.
+  uint64_t cacheControlCopies = 0;
+  zarn::DenseMap<Decoration, StringAttr> decorationAttrNames;
+  zarn::DenseSet<StringAttr> symbolNames;
+
+  // Types and structs.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult processIntegerType(zarn::ArrayRef<uint32_t> operands);
+  VESK_SPIRV_HIDDEN zarn::LogicalResult processFloatType(zarn::ArrayRef<uint32_t> operands);
+  VESK_SPIRV_HIDDEN zarn::LogicalResult processVectorType(zarn::ArrayRef<uint32_t> operands);
+  // The integer attribute of a normal constant, or null.
+  VESK_SPIRV_HIDDEN IntegerAttr getIntegerConstant(uint32_t id);
+  VESK_SPIRV_HIDDEN zarn::LogicalResult readTensorShape(uint32_t shapeId,
+                                                        zarn::SmallVectorImpl<int64_t> &shape);
+  VESK_SPIRV_HIDDEN zarn::LogicalResult processEmptyStructType(uint32_t id, zarn::StringRef name);
+  VESK_SPIRV_HIDDEN zarn::LogicalResult readMemberDecorations(
+      uint32_t id, size_t numMembers, zarn::SmallVectorImpl<uint32_t> &offsets,
+      zarn::SmallVectorImpl<StructType::MemberDecorationInfo> &memberDecorations);
+  VESK_SPIRV_HIDDEN zarn::LogicalResult readStructDecorations(
+      uint32_t id, zarn::SmallVectorImpl<StructType::StructDecorationInfo> &structDecorations);
+  // Refuses, with its diagnostic, a body that differs from one the name already has.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult setStructBody(
+      StructType type, zarn::ArrayRef<Type> memberTypes, zarn::ArrayRef<uint32_t> offsets,
+      zarn::ArrayRef<StructType::MemberDecorationInfo> memberDecorations,
+      zarn::ArrayRef<StructType::StructDecorationInfo> structDecorations);
+  // Gives the new pointer type to the waiting struct members that name its id.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult completeDeferredStructs(uint32_t pointerId, Type pointer);
+  // Fails, with one diagnostic, when a struct still waits for a pointer type at the end of the
+  // module; `deserialize` calls it after the main loop.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult diagnoseIncompleteStructTypes();
+
+  // The members of waiting structs that each forward-declared pointer id completes, as (index in
+  // `deferredStructTypeInfos`, member index), and per entry how many members it still waits for:
+  // a pointer type visits only the structs that name it. An entry keeps its index until every
+  // later entry is complete.
+  zarn::DenseMap<uint32_t, zarn::SmallVector<std::pair<uint32_t, uint32_t>, 2>>
+      structMembersAwaitingPointer;
+  zarn::SmallVector<uint32_t, 0> deferredStructPendingMembers;
 };
 
 }  // namespace spirv
