@@ -6,13 +6,16 @@
 // time grows from 1x to 8x.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HeapCounter.h"
@@ -53,14 +56,24 @@ std::unique_ptr<VeskContext> makeContext(std::string *firstError) {
   return context;
 }
 
-void setCounters(benchmark::State &state, double instructions, const HeapUse &heap) {
-  // A rate of instructions * 1e-9 per second, inverted, is nanoseconds per instruction.
-  state.counters["ns_per_inst"] =
-      benchmark::Counter(instructions * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                  benchmark::Counter::kInvert);
+void setCounters(benchmark::State &state, double seconds, double instructions,
+                 const HeapUse &heap) {
+  double decoded = instructions * static_cast<double>(state.iterations());
+  state.counters["ns_per_inst"] = decoded > 0 ? seconds * 1e9 / decoded : 0;
   state.counters["peak_B_per_inst"] = static_cast<double>(heap.peakBytes) / instructions;
   state.counters["allocs_per_inst"] = static_cast<double>(heap.allocations) / instructions;
   state.counters["instructions"] = instructions;
+}
+
+// Times one call, leaving out what happens after `work` returns (the module's destruction).
+template <typename Work>
+double timeSeconds(benchmark::State &state, Work &&work) {
+  auto start = std::chrono::steady_clock::now();
+  auto result = work();
+  benchmark::DoNotOptimize(result);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.SetIterationTime(seconds);
+  return seconds;
 }
 
 void decodeBenchmark(benchmark::State &state, const std::vector<uint32_t> &words,
@@ -82,19 +95,13 @@ void decodeBenchmark(benchmark::State &state, const std::vector<uint32_t> &words
     }
   }
 
+  double seconds = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     auto context = makeContext(nullptr);
-    state.ResumeTiming();
-    {
-      auto module = spirv::deserialize(words, context.get(), options);
-      benchmark::DoNotOptimize(module);
-      state.PauseTiming();
-    }
-    context.reset();
-    state.ResumeTiming();
+    seconds +=
+        timeSeconds(state, [&] { return spirv::deserialize(words, context.get(), options); });
   }
-  setCounters(state, static_cast<double>(countInstructions(words)), heap);
+  setCounters(state, seconds, static_cast<double>(countInstructions(words)), heap);
 }
 
 #ifdef VESK_HAVE_PEER
@@ -109,8 +116,9 @@ void peerBenchmark(benchmark::State &state, const std::vector<uint32_t> &words) 
       return;
     }
   }
-  for (auto _ : state) benchmark::DoNotOptimize(peerLoad(words));
-  setCounters(state, static_cast<double>(countInstructions(words)), heap);
+  double seconds = 0;
+  for (auto _ : state) seconds += timeSeconds(state, [&] { return peerLoad(words); });
+  setCounters(state, seconds, static_cast<double>(countInstructions(words)), heap);
 }
 #endif
 
@@ -129,18 +137,21 @@ void registerBenchmarks(ModuleCache &cache) {
       benchmark::RegisterBenchmark(
           runName("decode", shape, scale, "plain").c_str(),
           [words](benchmark::State &state) { decodeBenchmark(state, words(), false); })
-          ->Unit(benchmark::kMillisecond);
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime();
       if (shape.hasFunctions) {
         benchmark::RegisterBenchmark(
             runName("decode", shape, scale, "structurized").c_str(),
             [words](benchmark::State &state) { decodeBenchmark(state, words(), true); })
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
       }
 #ifdef VESK_HAVE_PEER
       benchmark::RegisterBenchmark(
           runName("peer", shape, scale, "").c_str(),
           [words](benchmark::State &state) { peerBenchmark(state, words()); })
-          ->Unit(benchmark::kMillisecond);
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime();
 #endif
     }
   }
@@ -149,11 +160,14 @@ void registerBenchmarks(ModuleCache &cache) {
 // The console report, followed by one summary line per shape and size.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
+  // Counters as name=value after each run, since refused runs have none; colour on a terminal.
+  SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Color : OO_None) {}
+
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &run : runs) {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      Result &result = results_[run.benchmark_name()];
+      Result &result = results_[baseName(run.benchmark_name())];
       result.nsPerInstruction = counter(run, "ns_per_inst");
       result.peakBytesPerInstruction = counter(run, "peak_B_per_inst");
       result.instructions = counter(run, "instructions");
@@ -179,6 +193,13 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     double peakBytesPerInstruction = 0;
     double instructions = 0;
   };
+
+  // The name as registered, without the suffix that manual timing adds.
+  static std::string baseName(std::string name) {
+    constexpr std::string_view kSuffix = "/manual_time";
+    if (name.ends_with(kSuffix)) name.resize(name.size() - kSuffix.size());
+    return name;
+  }
 
   static double counter(const Run &run, const char *name) {
     auto found = run.counters.find(name);
