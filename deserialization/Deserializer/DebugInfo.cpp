@@ -1,6 +1,41 @@
-#include "Deserializer/Pending.h"
+#include "Deserializer/Strings.h"
+#include "vesk/IR/Diagnostics.h"
+#include "vesk/spirv/Deserializer.h"
 
-VESK_PENDING_HANDLER(processDebugString, OpString)
-VESK_PENDING_HANDLER(processDebugLine, OpLine)
+namespace vesk::spirv {
 
-void vesk::spirv::Deserializer::clearDebugLine() { debugLine.reset(); }
+namespace {
+// The file of a location whose OpLine names no string, or an empty one.
+constexpr zarn::StringRef kUnknownFile = "<unknown>";
+}  // namespace
+
+zarn::LogicalResult Deserializer::processDebugString(zarn::ArrayRef<uint32_t> operands) {
+  if (operands.size() < 2) return emitError(unknownLoc, "OpString needs at least 2 operands");
+  uint32_t resultId = operands[0];
+  auto recorded = debugStringMap.find(resultId);
+  if (recorded != debugStringMap.end() && !recorded->second.empty())
+    return emitError(unknownLoc, "duplicate debug string found for result <id> ") << resultId;
+  std::optional<LiteralString> text = readLiteralString(operands, 1);
+  if (!text) return emitError(unknownLoc, "unterminated string in OpString instruction");
+  if (1 + text->wordCount != operands.size())
+    return emitError(unknownLoc, "unexpected trailing words in OpString instruction");
+  debugStringMap.insert_or_assign(resultId, text->text);
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processDebugLine(zarn::ArrayRef<uint32_t> operands) {
+  if (operands.size() != 3) return emitError(unknownLoc, "OpLine must have 3 operands");
+  debugLine = DebugLine{operands[0], operands[1], operands[2]};
+  return zarn::success();
+}
+
+void Deserializer::clearDebugLine() { debugLine.reset(); }
+
+Location Deserializer::createFileLineColLoc(OpBuilder builder) {
+  if (!debugLine) return unknownLoc;
+  zarn::StringRef file = debugStringMap.lookup(debugLine->fileId);
+  if (file.empty()) file = kUnknownFile;
+  return FileLineColLoc::get(builder.getStringAttr(file), debugLine->line, debugLine->column);
+}
+
+}  // namespace vesk::spirv

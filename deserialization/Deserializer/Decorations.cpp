@@ -1,11 +1,288 @@
-#include "Deserializer/Pending.h"
+#include "Deserializer/Limits.h"
+#include "Deserializer/Strings.h"
+#include "vesk/IR/Diagnostics.h"
+#include "vesk/IR/Operation.h"
+#include "vesk/IR/SymbolTable.h"
+#include "vesk/SPIRVDialect/SPIRVAttributes.h"
+#include "vesk/spirv/Deserializer.h"
+#include "zarn/StringExtras.h"
 
-VESK_PENDING_HANDLER(processName, OpName)
-VESK_PENDING_HANDLER(processMemberName, OpMemberName)
-VESK_PENDING_HANDLER(processDecoration, OpDecorate)
-VESK_PENDING_HANDLER(processMemberDecoration, OpMemberDecorate)
+namespace vesk::spirv {
 
-zarn::LogicalResult vesk::spirv::Deserializer::resolveDeferredIdDecorations() {
-  if (deferredIdDecorations.empty()) return zarn::success();
-  return reportUnhandled(Opcode::OpDecorateId);
+namespace {
+// OpDecorate [target, decoration, level, control] of a cache-control decoration.
+constexpr size_t kCacheControlWords = 4;
+
+// Instructions that read no recorded decoration: cache controls may be folded across them.
+bool readsNoDecoration(Opcode opcode) {
+  switch (opcode) {
+    case Opcode::OpDecorate:
+    case Opcode::OpDecorateId:
+    case Opcode::OpMemberDecorate:
+    case Opcode::OpName:
+    case Opcode::OpMemberName:
+    case Opcode::OpString:
+    case Opcode::OpLine:
+    case Opcode::OpNoLine:
+    case Opcode::OpSource:
+    case Opcode::OpSourceContinued:
+    case Opcode::OpSourceExtension:
+    case Opcode::OpModuleProcessed:
+      return true;
+    default:
+      return false;
+  }
 }
+
+// Calls `visit(target, level, control)` for each well-formed decoration of `number` among the
+// instructions from `binary[at]` on, up to the first that may read decorations.
+template <typename Visit>
+void forEachCacheControlAhead(zarn::ArrayRef<uint32_t> binary, size_t at, uint32_t number,
+                              Visit visit) {
+  while (at < binary.size()) {
+    uint32_t wordCount = binary[at] >> 16;
+    auto opcode = static_cast<Opcode>(binary[at] & 0xFFFF);
+    if (wordCount == 0 || wordCount > binary.size() - at || !readsNoDecoration(opcode)) return;
+    bool decorate = opcode == Opcode::OpDecorate || opcode == Opcode::OpDecorateId;
+    if (decorate && wordCount == 1 + kCacheControlWords && binary[at + 2] == number)
+      visit(binary[at + 1], binary[at + 3], binary[at + 4]);
+    at += wordCount;
+  }
+}
+}  // namespace
+
+StringAttr Deserializer::getDecorationAttrName(Decoration decoration) {
+  auto [entry, inserted] = decorationAttrNames.try_emplace(decoration);
+  if (inserted)
+    entry->second =
+        opBuilder.getStringAttr(zarn::convertToSnakeFromCamelCase(stringifyDecoration(decoration)));
+  return entry->second;
+}
+
+zarn::LogicalResult Deserializer::processName(zarn::ArrayRef<uint32_t> operands) {
+  if (operands.size() < 2) return emitError(unknownLoc, "OpName needs at least 2 operands");
+  std::optional<LiteralString> name = readLiteralString(operands, 1);
+  if (!name) return emitError(unknownLoc, "unterminated string in OpName instruction");
+  if (1 + name->wordCount != operands.size())
+    return emitError(unknownLoc, "unexpected trailing words in OpName instruction");
+  nameMap.insert_or_assign(operands[0], name->text);
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processMemberName(zarn::ArrayRef<uint32_t> operands) {
+  if (operands.size() < 3)
+    return emitError(unknownLoc, "OpMemberName must have at least 3 operands");
+  std::optional<LiteralString> name = readLiteralString(operands, 2);
+  if (!name) return emitError(unknownLoc, "unterminated string in OpMemberName instruction");
+  if (2 + name->wordCount != operands.size())
+    return emitError(unknownLoc, "unexpected trailing words in OpMemberName instruction");
+  memberNameMap[operands[0]].insert_or_assign(operands[1], name->text);
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processDecoration(zarn::ArrayRef<uint32_t> words) {
+  if (words.size() < 2)
+    return emitError(unknownLoc, "OpDecorate must have at least result <id> and Decoration");
+  auto decoration = static_cast<Decoration>(words[1]);
+  zarn::StringRef name = stringifyDecoration(decoration);
+  if (name.empty()) return emitError(unknownLoc, "invalid Decoration code : ") << words[1];
+  StringAttr attrName = getDecorationAttrName(decoration);
+  uint32_t target = words[0];
+
+  auto needsLiteral = [&] {
+    return emitError(unknownLoc, "OpDecorate with ") << name << " needs a single integer literal";
+  };
+  switch (decoration) {
+    case Decoration::RelaxedPrecision:
+    case Decoration::Block:
+    case Decoration::BufferBlock:
+    case Decoration::NoPerspective:
+    case Decoration::Flat:
+    case Decoration::Patch:
+    case Decoration::Invariant:
+    case Decoration::Restrict:
+    case Decoration::Aliased:
+    case Decoration::Constant:
+    case Decoration::Coherent:
+    case Decoration::NonWritable:
+    case Decoration::NonReadable:
+    case Decoration::NoContraction:
+    case Decoration::NoSignedWrap:
+    case Decoration::NoUnsignedWrap:
+    case Decoration::RestrictPointer:
+    case Decoration::AliasedPointer:
+      if (words.size() != 2)
+        return emitError(unknownLoc, "OpDecorate with ") << name << " needs a single target <id>";
+      decorations[target].set(attrName, opBuilder.getUnitAttr());
+      return zarn::success();
+    case Decoration::SpecId:
+    case Decoration::Location:
+    case Decoration::Index:
+    case Decoration::Binding:
+    case Decoration::DescriptorSet:
+    case Decoration::Offset:
+    case Decoration::XfbBuffer:
+    case Decoration::XfbStride:
+      if (words.size() != 3) return needsLiteral();
+      decorations[target].set(attrName,
+                              opBuilder.getI32IntegerAttr(static_cast<int32_t>(words[2])));
+      return zarn::success();
+    case Decoration::ArrayStride:
+      if (words.size() != 3) return needsLiteral();
+      typeDecorations.insert_or_assign(target, words[2]);
+      return zarn::success();
+    case Decoration::BuiltIn:
+      if (words.size() != 3) return needsLiteral();
+      decorations[target].set(
+          attrName, opBuilder.getStringAttr(stringifyBuiltIn(static_cast<BuiltIn>(words[2]))));
+      return zarn::success();
+    case Decoration::FPRoundingMode:
+      if (words.size() != 3) return needsLiteral();
+      decorations[target].set(
+          attrName, FPRoundingModeAttr::get(context, static_cast<FPRoundingMode>(words[2])));
+      return zarn::success();
+    case Decoration::FPFastMathMode:
+      if (words.size() != 3) return needsLiteral();
+      decorations[target].set(
+          attrName, FPFastMathModeAttr::get(context, static_cast<FPFastMathMode>(words[2])));
+      return zarn::success();
+    case Decoration::LinkageAttributes:
+      return processLinkageAttributes(words, attrName, name);
+    case Decoration::AlignmentId:
+    case Decoration::MaxByteOffsetId:
+    case Decoration::CounterBuffer:
+      if (words.size() != 3)
+        return emitError(unknownLoc, "OpDecorateId with ")
+               << name << " needs a single <id> operand";
+      deferredIdDecorations.push_back({target, decoration, words[2], unknownLoc});
+      return zarn::success();
+    case Decoration::CacheControlLoadINTEL:
+      return deserializeCacheControlDecoration<CacheControlLoadINTELAttr, LoadCacheControl>(
+          unknownLoc, opBuilder, decorations, words, attrName, name, "load");
+    case Decoration::CacheControlStoreINTEL:
+      return deserializeCacheControlDecoration<CacheControlStoreINTELAttr, StoreCacheControl>(
+          unknownLoc, opBuilder, decorations, words, attrName, name, "store");
+    default:
+      return emitError(unknownLoc, "unhandled Decoration : '") << name;
+  }
+}
+
+zarn::LogicalResult Deserializer::processLinkageAttributes(zarn::ArrayRef<uint32_t> words,
+                                                           StringAttr attrName,
+                                                           zarn::StringRef name) {
+  auto needsLiterals = [&] {
+    return emitError(unknownLoc, "OpDecorate with ")
+           << name << " needs at least 1 string and 1 integer literal";
+  };
+  if (words.size() < 4) return needsLiterals();
+  std::optional<LiteralString> linkageName = readLiteralString(words, 2);
+  if (!linkageName) return emitError(unknownLoc, "unterminated string in OpDecorate instruction");
+  size_t typeWord = 2 + linkageName->wordCount;
+  if (typeWord >= words.size()) return needsLiterals();
+  auto linkageType = LinkageTypeAttr::get(context, static_cast<LinkageType>(words[typeWord]));
+  decorations[words[0]].set(
+      attrName,
+      LinkageAttributesAttr::get(context, opBuilder.getStringAttr(linkageName->text), linkageType));
+  return zarn::success();
+}
+
+template <typename ElementAttr, typename Control>
+zarn::LogicalResult Deserializer::deserializeCacheControlDecoration(
+    Location loc, OpBuilder &builder, zarn::DenseMap<uint32_t, NamedAttrList> &decorations,
+    zarn::ArrayRef<uint32_t> words, StringAttr attrName, zarn::StringRef decorationName,
+    zarn::StringRef kind) {
+  if (words.size() != kCacheControlWords)
+    return emitError(loc, "OpDecorate with ")
+           << decorationName << " needs a cache control integer literal and a " << kind
+           << " cache control literal";
+  VeskContext *ctx = builder.getContext();
+  auto element = [ctx](uint32_t level, uint32_t control) -> Attribute {
+    return ElementAttr::get(ctx, level, static_cast<Control>(control));
+  };
+  uint32_t target = words[0];
+  uint32_t number = words[1];
+
+  // An immutable array grown by one element per decoration would be copied each time: the first
+  // decoration of a run reads the run's others now, for every target, and each target's array
+  // is then built once, at its first decoration, where it would have been made.
+  auto folded = foldedCacheControls.find({target, number});
+  if (folded == foldedCacheControls.end()) {
+    foldedCacheControls[{target, number}].elements.push_back(element(words[2], words[3]));
+    bool atCursor = words.data() + words.size() == binary.data() + curOffset;
+    if (atCursor)
+      forEachCacheControlAhead(binary, curOffset, number,
+                               [&](uint32_t other, uint32_t level, uint32_t control) {
+                                 FoldedCacheControls &ahead = foldedCacheControls[{other, number}];
+                                 ahead.elements.push_back(element(level, control));
+                                 ++ahead.remaining;
+                               });
+    folded = foldedCacheControls.find({target, number});
+  } else {
+    --folded->second.remaining;
+  }
+
+  zarn::SmallVector<Attribute, 0> elements = std::move(folded->second.elements);
+  folded->second.elements.clear();
+  if (folded->second.remaining == 0) foldedCacheControls.erase(folded);
+  if (elements.empty()) return zarn::success();
+
+  NamedAttrList &recorded = decorations[target];
+  zarn::SmallVector<Attribute, 0> all;
+  if (auto earlier = zarn::dyn_cast_or_null<ArrayAttr>(recorded.get(attrName))) {
+    cacheControlCopies += earlier.size();
+    if (cacheControlCopies > limits::kCacheControlCopiesPerWord * binary.size())
+      return emitError(loc, "too many ") << decorationName << " decorations of <id> " << target
+                                         << " between other instructions";
+    all.append(earlier.begin(), earlier.end());
+  }
+  all.append(elements.begin(), elements.end());
+  recorded.set(attrName, ArrayAttr::get(ctx, all));
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processMemberDecoration(zarn::ArrayRef<uint32_t> operands) {
+  if (operands.size() < 3)
+    return emitError(unknownLoc, "OpMemberDecorate must have at least 3 operands");
+  auto decoration = static_cast<Decoration>(operands[2]);
+  if (decoration == Decoration::Offset && operands.size() != 4)
+    return emitError(unknownLoc,
+                     " missing offset specification in OpMemberDecorate with Offset decoration");
+  memberDecorationMap[operands[0]][operands[1]].insert_or_assign(decoration,
+                                                                 operands.drop_front(3));
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::resolveDeferredIdDecorations() {
+  for (const DeferredIdDecoration &deferred : deferredIdDecorations) {
+    zarn::StringRef name = stringifyDecoration(deferred.decoration);
+    StringAttr symbol = getIdDecorationSymbol(deferred.referencedId);
+    if (!symbol)
+      return emitError(deferred.loc, "OpDecorateId with ")
+             << name << " references <id> " << deferred.referencedId
+             << " which is not a global variable or specialization constant";
+    Operation *target = getIdDecorationTarget(deferred.targetId);
+    if (!target)
+      return emitError(deferred.loc, "OpDecorateId with ")
+             << name << " references unknown target <id> " << deferred.targetId;
+    target->setAttr(getDecorationAttrName(deferred.decoration), SymbolRefAttr::get(symbol));
+  }
+  return zarn::success();
+}
+
+StringAttr Deserializer::getIdDecorationSymbol(uint32_t id) {
+  if (GlobalVariableOp variable = globalVariableMap.lookup(id))
+    return SymbolTable::getSymbolName(variable.getOperation());
+  if (SpecConstantOp constant = specConstMap.lookup(id))
+    return SymbolTable::getSymbolName(constant.getOperation());
+  return {};
+}
+
+Operation *Deserializer::getIdDecorationTarget(uint32_t id) {
+  if (GlobalVariableOp variable = globalVariableMap.lookup(id)) return variable.getOperation();
+  if (SpecConstantOp constant = specConstMap.lookup(id)) return constant.getOperation();
+  if (FuncOp function = funcMap.lookup(id)) return function.getOperation();
+  if (Value value = valueMap.lookup(id)) return value.getDefiningOp();
+  return nullptr;
+}
+
+}  // namespace vesk::spirv

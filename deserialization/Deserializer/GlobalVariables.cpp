@@ -1,3 +1,89 @@
-#include "Deserializer/Pending.h"
+#include <string>
 
-VESK_PENDING_HANDLER(processGlobalVariable, OpVariable)
+#include "vesk/IR/Diagnostics.h"
+#include "vesk/IR/Operation.h"
+#include "vesk/IR/SymbolTable.h"
+#include "vesk/spirv/Deserializer.h"
+#include "zarn/Twine.h"
+
+namespace vesk::spirv {
+
+namespace {
+constexpr zarn::StringRef kVariablePrefix = "spirv_var_";
+// OpVariable [result type, result, storage class, initializer?].
+constexpr size_t kVariableWords = 3;
+}  // namespace
+
+StringAttr Deserializer::claimSymbol(zarn::StringRef name, zarn::StringRef prefix, uint32_t id) {
+  if (!name.empty()) {
+    StringAttr named = opBuilder.getStringAttr(name);
+    if (symbolNames.insert(named).second) return named;
+  }
+  std::string generated = (zarn::Twine(prefix) + zarn::Twine(id)).str();
+  StringAttr symbol = opBuilder.getStringAttr(generated);
+  // Only an OpName that spelled out a generated name can take it; a suffix keeps both.
+  for (uint32_t suffix = 1; !symbolNames.insert(symbol).second; ++suffix)
+    symbol = opBuilder.getStringAttr((zarn::Twine(generated) + "_" + zarn::Twine(suffix)).str());
+  return symbol;
+}
+
+zarn::LogicalResult Deserializer::processGlobalVariable(zarn::ArrayRef<uint32_t> operands) {
+  if (operands.size() < kVariableWords)
+    return emitError(unknownLoc,
+                     "OpVariable needs at least 3 operands, type, <id> and storage class");
+  uint32_t typeId = operands[0];
+  uint32_t resultId = operands[1];
+  auto storageClass = static_cast<StorageClass>(operands[2]);
+  Type type = typeMap.lookup(typeId);
+  if (!type) return emitError(unknownLoc, "unknown result type <id> : ") << typeId;
+  auto pointerType = zarn::dyn_cast<PointerType>(type);
+  if (!pointerType)
+    return emitError(unknownLoc, "expected a result type <id> to be a spirv.ptr, found : ") << type;
+  if (pointerType.getStorageClass() != storageClass)
+    return emitError(unknownLoc, "mismatch in storage class of pointer type ")
+           << type << " and that specified in OpVariable instruction  : "
+           << stringifyStorageClass(storageClass);
+
+  SymbolRefAttr initializer;
+  size_t used = kVariableWords;
+  if (operands.size() > kVariableWords) {
+    initializer = getInitializerSymbol(operands[kVariableWords]);
+    if (!initializer)
+      return emitError(unknownLoc, "unknown <id> ")
+             << operands[kVariableWords] << "used as initializer";
+    ++used;
+  }
+  if (used != operands.size())
+    return emitError(unknownLoc,
+                     "found more operands than expected when deserializing OpVariable "
+                     "instruction, only ")
+           << used << " of " << operands.size() << " processed";
+
+  NamedAttrList attrs;
+  attrs.append(opBuilder.getStringAttr("type"), TypeAttr::get(type));
+  attrs.append(opBuilder.getStringAttr("sym_name"),
+               claimSymbol(nameMap.lookup(resultId), kVariablePrefix, resultId));
+  if (initializer) attrs.append(opBuilder.getStringAttr("initializer"), initializer);
+  auto recorded = decorations.find(resultId);
+  if (recorded != decorations.end())
+    for (const NamedAttribute &decoration : recorded->second)
+      attrs.set(decoration.getName(), decoration.getValue());
+  auto variable = GlobalVariableOp::create(opBuilder, createFileLineColLoc(opBuilder), TypeRange(),
+                                           ValueRange(), attrs.getAttrs());
+  globalVariableMap.insert_or_assign(resultId, variable);
+  return zarn::success();
+}
+
+SymbolRefAttr Deserializer::getInitializerSymbol(uint32_t id) {
+  Operation *op = nullptr;
+  if (GlobalVariableOp variable = globalVariableMap.lookup(id))
+    op = variable.getOperation();
+  else if (SpecConstantOp constant = getSpecConstant(id))
+    op = constant.getOperation();
+  else if (SpecConstantCompositeOp composite = getSpecConstantComposite(id))
+    op = composite.getOperation();
+  if (!op) return {};
+  return SymbolRefAttr::get(SymbolTable::getSymbolName(op));
+}
+
+}  // namespace vesk::spirv

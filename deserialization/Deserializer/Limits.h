@@ -14,6 +14,12 @@ inline constexpr uint64_t kMaxModuleWords = UINT32_MAX;
 // Constants that repeat one value stay a single splat element and are not bound by this.
 inline constexpr uint64_t kMaxConstantElements = uint64_t{1} << 22;
 
+// Cache-control elements copied out of earlier arrays, per word of the module. A cache-control
+// array attribute is immutable, so a run of these decorations that other instructions split
+// rebuilds it; without a bound, a decoration between each two definitions makes that quadratic.
+// Runs of decorations are folded into one array and copy nothing.
+inline constexpr uint64_t kCacheControlCopiesPerWord = 4;
+
 }  // namespace vesk::spirv::limits
 
 #endif  // VESK_DESERIALIZATION_LIMITS_H

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/Decode.h"
+#include "support/WordBuilder.h"
+#include "vesk/SPIRVDialect/SPIRVEnums.h"
+
+namespace vesk::test {
+namespace {
+
+using spirv::Decoration;
+using spirv::Opcode;
+using spirv::StorageClass;
+
+Decoded decodeFile(const std::string &name) {
+  auto words = readWordFile(VESK_DESERIALIZATION_TEST_DIR "/" + name + ".spv");
+  if (!words) ADD_FAILURE() << "cannot read " << name << ".spv";
+  return words ? decode(*words) : Decoded{};
+}
+
+TEST(GlobalVariables, SymbolsInitializersAndDecorations) {
+  EXPECT_EQ(
+      decodeFile("globals_symbols").ir,
+      R"(spirv.module {addressing_model = Logical, memory_model = GLSL450, vce_triple = vce<1.0, [Shader], []>}
+  block0:
+    spirv.GlobalVariable {type = ptr<i32, Uniform>, sym_name = "spirv_var_7"}
+    spirv.GlobalVariable {type = ptr<i32, Private>, sym_name = "named"}
+    spirv.GlobalVariable {type = ptr<i32, Private>, sym_name = "renamed"}
+    spirv.GlobalVariable {type = ptr<i32, Private>, sym_name = "spirv_var_3"}
+    spirv.GlobalVariable {type = ptr<i32, Uniform>, sym_name = "spirv_var_8", descriptor_set = 2: i32, binding = 5: i32}
+    spirv.GlobalVariable {type = ptr<ptr<i32, Private>, Private>, sym_name = "spirv_var_13", initializer = @"named"}
+    spirv.GlobalVariable {type = ptr<i32, Private>, sym_name = "twin"}
+    spirv.GlobalVariable {type = ptr<i32, Private>, sym_name = "spirv_var_5"}
+    spirv.GlobalVariable {type = ptr<i32, Private>, sym_name = "spirv_var_90"}
+    spirv.GlobalVariable {type = ptr<i32, Private>, sym_name = "spirv_var_90_1"}
+)");
+}
+
+// No id is reserved: the extreme ids name a type, a pointer and a variable like any other.
+TEST(GlobalVariables, ExtremeIds) {
+  WordBuilder b;
+  b.header()
+      .instruction(Opcode::OpName, 0xFFFFFFFFu, "edge")
+      .instruction(Opcode::OpDecorate, 0xFFFFFFFFu, Decoration::Binding, 0xFFFFFFFFu)
+      .instruction(Opcode::OpDecorate, 0u, Decoration::Binding, 0u)
+      .instruction(Opcode::OpTypeInt, 0u, 32u, 1u)
+      .instruction(Opcode::OpTypePointer, 0xFFFFFFFEu, StorageClass::Workgroup, 0u)
+      .instruction(Opcode::OpVariable, 0xFFFFFFFEu, 0xFFFFFFFFu, StorageClass::Workgroup)
+      .instruction(Opcode::OpVariable, 0xFFFFFFFEu, 0u, StorageClass::Workgroup, 0xFFFFFFFFu);
+  EXPECT_EQ(decode(b.words()).ir, R"(spirv.module {vce_triple = vce<1.0, [], []>}
+  block0:
+    spirv.GlobalVariable {type = ptr<si32, Workgroup>, sym_name = "edge", binding = -1: i32}
+    spirv.GlobalVariable {type = ptr<si32, Workgroup>, sym_name = "spirv_var_0", initializer = @"edge", binding = 0: i32}
+)");
+}
+
+struct Refusal {
+  const char *what;
+  std::function<void(WordBuilder &)> body;
+  std::string message;
+};
+
+// Ids of the refusals: a 32-bit integer, a private pointer to it, a constant, a variable.
+constexpr uint32_t kUint = 1;
+constexpr uint32_t kPointer = 2;
+constexpr uint32_t kConstant = 3;
+
+WordBuilder &types(WordBuilder &b) {
+  return b.instruction(Opcode::OpTypeInt, kUint, 32u, 0u)
+      .instruction(Opcode::OpTypePointer, kPointer, StorageClass::Private, kUint)
+      .instruction(Opcode::OpConstant, kUint, kConstant, 7u);
+}
+
+const Refusal kRefusals[] = {
+    {"a variable needs a type, an id and a storage class",
+     [](WordBuilder &b) { types(b).instruction(Opcode::OpVariable, kPointer, 9u); },
+     "OpVariable needs at least 3 operands, type, <id> and storage class"},
+    {"its type must be defined",
+     [](WordBuilder &b) {
+       types(b).instruction(Opcode::OpVariable, 8u, 9u, StorageClass::Private);
+     },
+     "unknown result type <id> : 8"},
+    {"its type must be a pointer",
+     [](WordBuilder &b) {
+       types(b).instruction(Opcode::OpVariable, kUint, 9u, StorageClass::Private);
+     },
+     "expected a result type <id> to be a spirv.ptr, found : i32"},
+    {"its storage class must be the pointer's",
+     [](WordBuilder &b) {
+       types(b).instruction(Opcode::OpVariable, kPointer, 9u, StorageClass::Uniform);
+     },
+     "mismatch in storage class of pointer type ptr<i32, Private> and that specified in OpVariable "
+     "instruction  : Uniform"},
+    {"a normal constant is no initializer",
+     [](WordBuilder &b) {
+       types(b).instruction(Opcode::OpVariable, kPointer, 9u, StorageClass::Private, kConstant);
+     },
+     "unknown <id> 3used as initializer"},
+    {"the initializer is checked before the word count",
+     [](WordBuilder &b) {
+       types(b).instruction(Opcode::OpVariable, kPointer, 9u, StorageClass::Private, 8u, 0u);
+     },
+     "unknown <id> 8used as initializer"},
+    {"nothing may follow the initializer",
+     [](WordBuilder &b) {
+       types(b)
+           .instruction(Opcode::OpVariable, kPointer, 8u, StorageClass::Private)
+           .instruction(Opcode::OpVariable, kPointer, 9u, StorageClass::Private, 8u, 0u);
+     },
+     "found more operands than expected when deserializing OpVariable instruction, only 4 of 5 "
+     "processed"},
+};
+
+TEST(GlobalVariables, Refusals) {
+  for (const Refusal &r : kRefusals) {
+    SCOPED_TRACE(r.what);
+    WordBuilder builder;
+    builder.header();
+    r.body(builder);
+    Decoded decoded = decode(builder.words());
+    EXPECT_EQ(decoded.ir, "");
+    EXPECT_EQ(decoded.diagnostics, std::vector<std::string>{r.message});
+  }
+}
+
+}  // namespace
+}  // namespace vesk::test
