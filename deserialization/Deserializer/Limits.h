@@ -20,6 +20,10 @@ inline constexpr uint64_t kMaxConstantElements = uint64_t{1} << 22;
 // Runs of decorations are folded into one array and copy nothing.
 inline constexpr uint64_t kCacheControlCopiesPerWord = 4;
 
+// Dimensions of a tensor type. Each costs 8 bytes in the type, and a rank-only tensor states its
+// rank in one word: 2^32 dynamic dimensions would ask for 32 GiB. Tensors in use have a handful.
+inline constexpr uint64_t kMaxTensorRank = 1024;
+
 }  // namespace vesk::spirv::limits
 
 #endif  // VESK_DESERIALIZATION_LIMITS_H

@@ -1,0 +1,212 @@
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "vesk/IR/BuiltinAttributes.h"
+#include "vesk/IR/BuiltinTypes.h"
+#include "vesk/IR/Diagnostics.h"
+#include "vesk/SPIRVDialect/SPIRVEnums.h"
+#include "vesk/SPIRVDialect/SPIRVTypes.h"
+#include "vesk/spirv/Deserializer.h"
+#include "zarn/StringExtras.h"
+
+namespace vesk::spirv {
+
+namespace {
+using DecorationByName = std::vector<std::pair<std::string, Decoration>>;
+
+// Every decoration under the attribute name that OpDecorate records it by, sorted by that name.
+// Turning the name back into camel case would lose runs of capitals (fp_fast_math_mode).
+DecorationByName makeDecorationTable() {
+  const EnumInfo &info = getEnumInfo(EnumKind::Decoration);
+  DecorationByName table;
+  table.reserve(info.numValues);
+  for (uint32_t i = 0; i < info.numValues; ++i) {
+    const EnumEntry &entry = info.valueEntries[i];
+    table.emplace_back(zarn::convertToSnakeFromCamelCase(info.getName(entry)),
+                       static_cast<Decoration>(entry.value));
+  }
+  std::stable_sort(table.begin(), table.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  return table;
+}
+
+std::optional<Decoration> decorationOfAttributeName(zarn::StringRef name) {
+  static const DecorationByName table = makeDecorationTable();
+  std::string_view key(name);
+  auto it = std::lower_bound(table.begin(), table.end(), key,
+                             [](const auto &entry, std::string_view k) { return entry.first < k; });
+  if (it == table.end() || it->first != key) return std::nullopt;
+  return it->second;
+}
+}  // namespace
+
+zarn::LogicalResult Deserializer::processStructType(zarn::ArrayRef<uint32_t> operands) {
+  if (operands.empty()) return emitError(unknownLoc, "OpTypeStruct must have at least result <id>");
+  uint32_t id = operands[0];
+  zarn::StringRef name = nameMap.lookup(id);
+  if (operands.size() == 1) return processEmptyStructType(id, name);
+
+  zarn::SmallVector<Type, 4> memberTypes;
+  zarn::SmallVector<std::pair<uint32_t, uint32_t>, 0> unresolved;
+  memberTypes.reserve(operands.size() - 1);
+  for (uint32_t index = 0; index + 1 < operands.size(); ++index) {
+    uint32_t memberId = operands[index + 1];
+    Type memberType = getType(memberId);
+    if (!memberType && !typeForwardPointerIds.contains(memberId))
+      return emitError(unknownLoc, "OpTypeStruct references undefined <id> ") << memberId;
+    if (!memberType) unresolved.emplace_back(memberId, index);
+    memberTypes.push_back(memberType);
+  }
+
+  zarn::SmallVector<uint32_t, 0> offsets;
+  zarn::SmallVector<StructType::MemberDecorationInfo, 0> memberDecorations;
+  zarn::SmallVector<StructType::StructDecorationInfo, 0> structDecorations;
+  if (zarn::failed(readMemberDecorations(id, memberTypes.size(), offsets, memberDecorations)) ||
+      zarn::failed(readStructDecorations(id, structDecorations)))
+    return zarn::failure();
+
+  if (name.empty()) {
+    // A literal struct is uniqued by its body, so it cannot wait for one.
+    if (!unresolved.empty())
+      return emitError(unknownLoc, "OpTypeStruct <id> ")
+             << id << " has no name, so its member <id> " << unresolved.front().first
+             << " cannot be a pointer that is declared but not defined yet";
+    StructType type =
+        StructType::getChecked(context, memberTypes, offsets, memberDecorations, structDecorations);
+    if (!type) return emitError(unknownLoc, "OpTypeStruct <id> ") << id << " has an invalid body";
+    typeMap[id] = type;
+    return zarn::success();
+  }
+
+  // Stored before its body, so that the pointers that complete it can point to it.
+  StructType type = StructType::getIdentified(context, name);
+  typeMap[id] = type;
+  if (unresolved.empty())
+    return setStructBody(type, memberTypes, offsets, memberDecorations, structDecorations);
+
+  auto entryIndex = static_cast<uint32_t>(deferredStructTypeInfos.size());
+  for (auto [pointerId, memberIndex] : unresolved)
+    structMembersAwaitingPointer[pointerId].emplace_back(entryIndex, memberIndex);
+  deferredStructPendingMembers.push_back(static_cast<uint32_t>(unresolved.size()));
+  deferredStructTypeInfos.push_back(DeferredStructTypeInfo{
+      type, std::move(unresolved), std::move(memberTypes), std::move(offsets),
+      std::move(memberDecorations), std::move(structDecorations)});
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processEmptyStructType(uint32_t id, zarn::StringRef name) {
+  if (name.empty()) {
+    typeMap[id] = StructType::getEmpty(context);
+    return zarn::success();
+  }
+  StructType type = StructType::getIdentified(context, name);
+  if (zarn::failed(setStructBody(type, {}, {}, {}, {}))) return zarn::failure();
+  typeMap[id] = type;
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::readMemberDecorations(
+    uint32_t id, size_t numMembers, zarn::SmallVectorImpl<uint32_t> &offsets,
+    zarn::SmallVectorImpl<StructType::MemberDecorationInfo> &memberDecorations) {
+  auto structEntry = memberDecorationMap.find(id);
+  if (structEntry == memberDecorationMap.end()) return zarn::success();
+
+  // Members in order, and each member's decorations by number, so that equal structs come out
+  // equal whatever order their decorations were given in.
+  zarn::SmallVector<std::tuple<uint32_t, Decoration, zarn::ArrayRef<uint32_t>>, 8> entries;
+  for (auto &[memberIndex, perMember] : structEntry->second) {
+    if (memberIndex >= numMembers) continue;
+    for (auto &[decoration, literals] : perMember)
+      entries.emplace_back(memberIndex, decoration, literals);
+  }
+  std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) {
+    return std::pair(std::get<0>(a), std::get<1>(a)) < std::pair(std::get<0>(b), std::get<1>(b));
+  });
+
+  IntegerType i32 = IntegerType::get(context, 32);
+  for (auto &[memberIndex, decoration, literals] : entries) {
+    if (decoration == Decoration::Offset) {
+      if (literals.empty())
+        return emitError(unknownLoc, "OpMemberDecorate with Offset on member ")
+               << memberIndex << " of OpTypeStruct <id> " << id << " has no offset literal";
+      if (offsets.empty()) offsets.assign(numMembers, 0);
+      offsets[memberIndex] = literals.front();
+      continue;
+    }
+    Attribute value =
+        literals.empty() ? Attribute(UnitAttr::get(context))
+                         : Attribute(IntegerAttr::get(i32, static_cast<int64_t>(literals.front())));
+    memberDecorations.push_back({memberIndex, decoration, value});
+  }
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::readStructDecorations(
+    uint32_t id, zarn::SmallVectorImpl<StructType::StructDecorationInfo> &structDecorations) {
+  auto entry = decorations.find(id);
+  if (entry == decorations.end()) return zarn::success();
+  for (const NamedAttribute &attr : entry->second.getAttrs()) {
+    std::optional<Decoration> decoration = decorationOfAttributeName(attr.getNameStr());
+    if (!decoration)
+      return emitError(unknownLoc, "OpTypeStruct <id> ")
+             << id << " carries the attribute '" << attr.getNameStr()
+             << "', which names no decoration";
+    structDecorations.push_back({*decoration, attr.getValue()});
+  }
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::setStructBody(
+    StructType type, zarn::ArrayRef<Type> memberTypes, zarn::ArrayRef<uint32_t> offsets,
+    zarn::ArrayRef<StructType::MemberDecorationInfo> memberDecorations,
+    zarn::ArrayRef<StructType::StructDecorationInfo> structDecorations) {
+  if (zarn::succeeded(type.trySetBody(memberTypes, offsets, memberDecorations, structDecorations)))
+    return zarn::success();
+  return emitError(unknownLoc, "two OpTypeStruct named \"")
+         << type.getIdentifier() << "\" have different bodies";
+}
+
+zarn::LogicalResult Deserializer::completeDeferredStructs(uint32_t pointerId, Type pointer) {
+  auto waiting = structMembersAwaitingPointer.find(pointerId);
+  if (waiting == structMembersAwaitingPointer.end()) return zarn::success();
+  zarn::SmallVector<std::pair<uint32_t, uint32_t>, 2> members = std::move(waiting->second);
+  structMembersAwaitingPointer.erase(pointerId);
+
+  // Members were recorded struct by struct, so structs complete in the order they came.
+  for (auto [entryIndex, memberIndex] : members) {
+    DeferredStructTypeInfo &info = deferredStructTypeInfos[entryIndex];
+    info.memberTypes[memberIndex] = pointer;
+    if (--deferredStructPendingMembers[entryIndex] != 0) continue;
+    info.unresolvedMemberTypes.clear();
+    if (zarn::failed(setStructBody(info.deferredStructType, info.memberTypes, info.offsetInfo,
+                                   info.memberDecorations, info.structDecorations)))
+      return zarn::failure();
+  }
+  // Completed entries keep their place while later ones wait, so the recorded indices hold.
+  while (!deferredStructPendingMembers.empty() && deferredStructPendingMembers.back() == 0) {
+    deferredStructPendingMembers.pop_back();
+    deferredStructTypeInfos.pop_back();
+  }
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::diagnoseIncompleteStructTypes() {
+  for (size_t i = 0; i < deferredStructTypeInfos.size(); ++i) {
+    if (deferredStructPendingMembers[i] == 0) continue;
+    const DeferredStructTypeInfo &info = deferredStructTypeInfos[i];
+    for (auto [pointerId, memberIndex] : info.unresolvedMemberTypes) {
+      if (info.memberTypes[memberIndex]) continue;
+      return emitError(unknownLoc, "OpTypeStruct \"")
+             << info.deferredStructType.getIdentifier() << "\" has member " << memberIndex
+             << " of forward-declared pointer type <id> " << pointerId
+             << ", which no OpTypePointer defines";
+    }
+  }
+  return zarn::success();
+}
+
+}  // namespace vesk::spirv
