@@ -1,18 +1,222 @@
-#include "Deserializer/Pending.h"
+#include <optional>
 
-VESK_PENDING_HANDLER(processConstantComposite, OpConstantComposite)
-VESK_PENDING_HANDLER(processConstantNull, OpConstantNull)
-VESK_PENDING_HANDLER(processConstantCompositeReplicateEXT, OpConstantCompositeReplicateEXT)
+#include "Deserializer/Limits.h"
+#include "vesk/IR/Diagnostics.h"
+#include "vesk/spirv/Deserializer.h"
 
-zarn::LogicalResult vesk::spirv::Deserializer::processConstant(zarn::ArrayRef<uint32_t>,
-                                                               bool isSpec) {
-  return reportUnhandled(isSpec ? Opcode::OpSpecConstant : Opcode::OpConstant);
+namespace vesk::spirv {
+
+namespace {
+// A 64-bit value takes two words, low-order word first; a narrower one takes one word.
+constexpr unsigned kTwoWordWidth = 64;
+constexpr unsigned kMaxOneWordWidth = 32;
+constexpr size_t kOneWordValueOperands = 3;
+constexpr size_t kTwoWordValueOperands = 4;
+// Constituents kept inline before a composite constant allocates.
+constexpr size_t kInlineConstituents = 16;
+
+zarn::LogicalResult checkValueWords(Location loc, zarn::StringRef opName, unsigned width,
+                                    size_t operandCount) {
+  if (width == kTwoWordWidth) {
+    if (operandCount != kTwoWordValueOperands)
+      return emitError(loc, opName) << " should have 2 parameters for 64-bit values";
+    return zarn::success();
+  }
+  if (width > kMaxOneWordWidth) return emitError(loc, "unsupported OpConstant bitwidth: ") << width;
+  if (operandCount != kOneWordValueOperands)
+    return emitError(loc, opName)
+           << " should have 1 parameter for values with no more than 32 bits";
+  return zarn::success();
 }
 
-zarn::LogicalResult vesk::spirv::Deserializer::processConstantBool(bool value,
-                                                                   zarn::ArrayRef<uint32_t>,
-                                                                   bool isSpec) {
+// The composite types that OpConstantComposite makes constants of: their constituents are
+// known in number and type. A tensor needs its whole shape for that.
+std::optional<CompositeType> compositeConstantType(Type type) {
+  if (auto tensorType = dyn_cast<TensorArmType>(type)) {
+    if (tensorType.getRank() == 0 || !tensorType.hasStaticShape()) return std::nullopt;
+  } else if (!isa<VectorType, ArrayType, MatrixType, StructType>(type)) {
+    return std::nullopt;
+  }
+  return cast<CompositeType>(type);
+}
+
+// The one value that a constituent repeats, or null when its elements differ.
+Attribute repeatedValueOf(Attribute constituent) {
+  auto dense = dyn_cast<DenseElementsAttr>(constituent);
+  if (!dense) return constituent;
+  return dense.isSplat() ? dense.getSplatValue() : Attribute();
+}
+
+// The elements of a tensor constant whose constituents fit its places, flattened in row order:
+// one element when they all repeat one value. Empty when there would be too many to hold.
+std::optional<zarn::SmallVector<Attribute, 0>> flattenTensorConstituents(
+    TensorArmType type, zarn::ArrayRef<Attribute> constituents) {
+  zarn::SmallVector<Attribute, 0> elements;
+  Attribute repeated = repeatedValueOf(constituents.front());
+  for (Attribute constituent : constituents.drop_front()) {
+    if (!repeated) break;
+    if (repeatedValueOf(constituent) != repeated) repeated = Attribute();
+  }
+  if (repeated) {
+    elements.push_back(repeated);
+    return elements;
+  }
+
+  std::optional<int64_t> total = type.getNumElementsChecked();
+  if (!total || static_cast<uint64_t>(*total) > limits::kMaxConstantElements) return std::nullopt;
+  elements.reserve(static_cast<size_t>(*total));
+  for (Attribute constituent : constituents) {
+    auto dense = dyn_cast<DenseElementsAttr>(constituent);
+    if (!dense) {
+      elements.push_back(constituent);
+    } else if (dense.isSplat()) {
+      elements.append(static_cast<size_t>(dense.getNumElements()), dense.getSplatValue());
+    } else {
+      zarn::ArrayRef<Attribute> stored = dense.getStoredElements();
+      elements.append(stored.begin(), stored.end());
+    }
+  }
+  return elements;
+}
+}  // namespace
+
+zarn::LogicalResult Deserializer::processConstant(zarn::ArrayRef<uint32_t> operands, bool isSpec) {
+  zarn::StringRef opName = isSpec ? "OpSpecConstant" : "OpConstant";
+  if (operands.size() < 2)
+    return emitError(unknownLoc, opName) << " must have type <id> and result <id>";
+  if (operands.size() == 2)
+    return emitError(unknownLoc, opName) << " must have at least 1 more parameter";
+  Type type = typeMap.lookup(operands[0]);
+  if (!type) return emitError(unknownLoc, "undefined result type from <id> ") << operands[0];
+
+  auto floatType = dyn_cast<FloatType>(type);
+  if (!isa<IntegerType>(type) && !floatType)
+    return emitError(
+        unknownLoc, "OpConstant can only generate values of scalar integer or floating-point type");
+  unsigned width = type.getIntOrFloatBitWidth();
+  if (zarn::failed(checkValueWords(unknownLoc, opName, width, operands.size())))
+    return zarn::failure();
+
+  uint64_t bits = operands[2];
+  if (width == kTwoWordWidth) bits |= uint64_t{operands[3]} << 32;
+  zarn::APInt pattern(width, bits);
+  Attribute value = floatType ? Attribute(opBuilder.getFloatAttr(
+                                    type, zarn::APFloat(floatType.getFloatSemantics(), pattern)))
+                              : Attribute(opBuilder.getIntegerAttr(type, pattern));
+  if (isSpec) return reportUnhandled(Opcode::OpSpecConstant);
+  constantMap.try_emplace(operands[1], value, type);
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processConstantBool(bool value, zarn::ArrayRef<uint32_t> operands,
+                                                      bool isSpec) {
+  if (operands.size() != 2)
+    return emitError(unknownLoc, "Op")
+           << (isSpec ? "Spec" : "") << "Constant" << (value ? "True" : "False")
+           << " must have type <id> and result <id>";
+  BoolAttr attr = opBuilder.getBoolAttr(value);
   if (isSpec)
     return reportUnhandled(value ? Opcode::OpSpecConstantTrue : Opcode::OpSpecConstantFalse);
-  return reportUnhandled(value ? Opcode::OpConstantTrue : Opcode::OpConstantFalse);
+  constantMap.try_emplace(operands[1], attr, opBuilder.getI1Type());
+  return zarn::success();
 }
+
+zarn::LogicalResult Deserializer::processConstantComposite(zarn::ArrayRef<uint32_t> operands) {
+  if (operands.size() <= 1)
+    return emitError(unknownLoc, "OpConstantComposite must have type <id> and result <id>");
+  if (operands.size() == 2)
+    return emitError(unknownLoc, "OpConstantComposite must have at least 1 parameter");
+  Type type = typeMap.lookup(operands[0]);
+  if (!type) return emitError(unknownLoc, "undefined result type from <id> ") << operands[0];
+
+  zarn::ArrayRef<uint32_t> ids = operands.drop_front(2);
+  zarn::SmallVector<Attribute, kInlineConstituents> constituents;
+  zarn::SmallVector<Type, kInlineConstituents> constituentTypes;
+  constituents.reserve(ids.size());
+  constituentTypes.reserve(ids.size());
+  for (uint32_t id : ids) {
+    auto it = constantMap.find(id);
+    if (it == constantMap.end())
+      return emitError(unknownLoc, "OpConstantComposite component <id> ")
+             << id << " must come from a normal constant";
+    constituents.push_back(it->second.first);
+    constituentTypes.push_back(it->second.second);
+  }
+
+  std::optional<CompositeType> composite = compositeConstantType(type);
+  if (!composite) return emitError(unknownLoc, "unsupported OpConstantComposite type: ") << type;
+  if (composite->getNumElements() != ids.size())
+    return emitError(unknownLoc, "OpConstantComposite of type ")
+           << type << " expects " << composite->getNumElements() << " constituents but found "
+           << ids.size();
+  for (size_t i = 0; i < ids.size(); ++i) {
+    Type expected = composite->getElementType(static_cast<unsigned>(i));
+    if (constituentTypes[i] != expected)
+      return emitError(unknownLoc, "OpConstantComposite component <id> ")
+             << ids[i] << " has type " << constituentTypes[i] << " where " << type << " expects "
+             << expected;
+  }
+
+  Attribute value;
+  if (auto tensorType = dyn_cast<TensorArmType>(type)) {
+    auto elements = flattenTensorConstituents(tensorType, constituents);
+    if (!elements)
+      return emitError(unknownLoc, "OpConstantComposite of type ")
+             << type << " has more than " << limits::kMaxConstantElements << " elements";
+    value = DenseElementsAttr::getChecked(tensorType, *elements);
+  } else if (auto vectorType = dyn_cast<VectorType>(type)) {
+    value = DenseElementsAttr::getChecked(vectorType, constituents);
+  } else {
+    value = opBuilder.getArrayAttr(constituents);
+  }
+  if (!value)
+    return emitError(unknownLoc, "OpConstantComposite constituents do not form a constant of type ")
+           << type;
+  constantMap.try_emplace(operands[1], value, type);
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processConstantCompositeReplicateEXT(
+    zarn::ArrayRef<uint32_t> operands) {
+  if (operands.size() != 3)
+    return emitError(unknownLoc, "OpConstantCompositeReplicateEXT expects 3 operands but found ")
+           << operands.size();
+  Type type = typeMap.lookup(operands[0]);
+  if (!type) return emitError(unknownLoc, "undefined result type from <id> ") << operands[0];
+  if (!isa<CompositeType>(type))
+    return emitError(unknownLoc, "result type from <id> is not a composite type") << operands[0];
+
+  Attribute constituent;
+  if (auto it = constantMap.find(operands[2]); it != constantMap.end())
+    constituent = it->second.first;
+  else if (auto replicated = constantCompositeReplicateMap.find(operands[2]);
+           replicated != constantCompositeReplicateMap.end())
+    constituent = replicated->second.first;
+  if (!constituent)
+    return emitError(unknownLoc, "OpConstantCompositeReplicateEXT operand <id> ")
+           << operands[2]
+           << " must come from a normal constant or a OpConstantCompositeReplicateEXT";
+  constantCompositeReplicateMap.try_emplace(operands[1], constituent, type);
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processConstantNull(zarn::ArrayRef<uint32_t> operands) {
+  if (operands.size() != 2)
+    return emitError(unknownLoc, "OpConstantNull must only have type <id> and result <id>");
+  Type type = typeMap.lookup(operands[0]);
+  if (!type) return emitError(unknownLoc, "undefined result type from <id> ") << operands[0];
+
+  // A splat keeps one element, so the null of a vast vector or tensor costs no more than a scalar.
+  Attribute value;
+  if (type.isIntOrFloat() || isa<VectorType>(type)) {
+    value = opBuilder.getZeroAttr(type);
+  } else if (auto tensorType = dyn_cast<TensorArmType>(type)) {
+    if (Attribute zero = opBuilder.getZeroAttr(tensorType.getElementType()))
+      value = DenseElementsAttr::getChecked(tensorType, zero);
+  }
+  if (!value) return emitError(unknownLoc, "unsupported OpConstantNull type: ") << type;
+  constantMap.try_emplace(operands[1], value, type);
+  return zarn::success();
+}
+
+}  // namespace vesk::spirv
