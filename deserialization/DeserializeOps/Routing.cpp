@@ -34,7 +34,7 @@ std::optional<Opcode> continuationOf(Opcode base) {
 
 zarn::LogicalResult Deserializer::sliceInstruction(Opcode &opcode,
                                                    zarn::ArrayRef<uint32_t> &operands,
-                                                   std::optional<Opcode> expectedOpcode) {
+                                                   const std::optional<Opcode> &expectedOpcode) {
   if (curOffset >= binary.size())
     return emitError(unknownLoc, "expected ")
            << (expectedOpcode ? stringifyOpcode(*expectedOpcode) : zarn::StringRef("more"))
@@ -91,7 +91,7 @@ zarn::LogicalResult Deserializer::processInstruction(Opcode opcode,
                                                      zarn::ArrayRef<uint32_t> operands,
                                                      bool deferInstructions) {
   zarn::SmallVector<uint32_t, 0> buffer;
-  mergeLongCompositeContinuations(opcode, operands, buffer);
+  if (continuationOf(opcode)) mergeLongCompositeContinuations(opcode, operands, buffer);
 
   switch (opcode) {
     case Opcode::OpUndef:

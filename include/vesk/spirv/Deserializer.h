@@ -100,7 +100,7 @@ class VESK_SPIRV_API Deserializer {
   //===--- Header and instruction stream ---===//
   zarn::LogicalResult processHeader();
   zarn::LogicalResult sliceInstruction(Opcode &opcode, zarn::ArrayRef<uint32_t> &operands,
-                                       std::optional<Opcode> expectedOpcode = std::nullopt);
+                                       const std::optional<Opcode> &expectedOpcode = std::nullopt);
   void mergeLongCompositeContinuations(Opcode opcode, zarn::ArrayRef<uint32_t> &operands,
                                        zarn::SmallVectorImpl<uint32_t> &buffer);
   zarn::LogicalResult processInstruction(Opcode opcode, zarn::ArrayRef<uint32_t> operands,
