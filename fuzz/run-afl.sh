@@ -50,7 +50,7 @@ collect_seeds() {
 fuzz() {
   local seeds=$work/seeds out=$work/out
   collect_seeds "$seeds"
-  rm -rf "$out"
+  rm -rf "$out" "$work"/afl-*.log
   export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1 AFL_NO_AFFINITY=1
   say "fuzzing for $kFuzzSeconds s with $kFuzzers fuzzer(s)"
   local pids=() i role
