@@ -69,9 +69,10 @@ class Twine {
 
   std::string str() const {
     if (isSingleStringRef()) return getSingleStringRef().str();
-    std::string out;
-    appendTo(out);
-    return out;
+    // Gathered in a vector first: g++ 12 warns falsely (-Wrestrict) on std::string::insert.
+    SmallVector<char, 128> buffer;
+    appendTo(buffer);
+    return std::string(buffer.data(), buffer.size());
   }
   void toVector(SmallVectorImpl<char>& out) const { appendTo(out); }
   /// The text, in place when it is one string, otherwise written into `buffer`.
