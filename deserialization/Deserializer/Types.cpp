@@ -35,12 +35,6 @@ Type Deserializer::getType(uint32_t id) {
   return it == typeMap.end() ? Type() : it->second;
 }
 
-IntegerAttr Deserializer::getIntegerConstant(uint32_t id) {
-  auto it = constantMap.find(id);
-  if (it == constantMap.end()) return IntegerAttr();
-  return dyn_cast_or_null<IntegerAttr>(it->second.first);
-}
-
 zarn::LogicalResult Deserializer::processType(Opcode opcode, zarn::ArrayRef<uint32_t> operands) {
   if (operands.empty())
     return emitError(unknownLoc, "type instruction with opcode ")
@@ -221,7 +215,7 @@ zarn::LogicalResult Deserializer::processArrayType(zarn::ArrayRef<uint32_t> oper
   if (!constantMap.contains(operands[2]))
     return emitError(unknownLoc, "OpTypeArray count <id> ")
            << operands[2] << "can only come from normal constant right now";
-  IntegerAttr count = getIntegerConstant(operands[2]);
+  IntegerAttr count = getConstantInt(operands[2]);
   if (!count)
     return emitError(unknownLoc,
                      "OpTypeArray count must come from a scalar integer constant instruction");
@@ -296,7 +290,7 @@ zarn::LogicalResult Deserializer::processTensorARMType(zarn::ArrayRef<uint32_t> 
     return zarn::success();
   }
 
-  IntegerAttr rank = getIntegerConstant(operands[2]);
+  IntegerAttr rank = getConstantInt(operands[2]);
   if (!rank)
     return emitError(unknownLoc,
                      "OpTypeTensorARM rank must come from a scalar integer constant instruction");
@@ -373,16 +367,16 @@ zarn::LogicalResult Deserializer::processCooperativeMatrixTypeKHR(
     return emitError(unknownLoc, "OpTypeCooperativeMatrixKHR references undefined <id> ")
            << operands[1];
 
-  IntegerAttr scopeAttr = getIntegerConstant(operands[2]);
+  IntegerAttr scopeAttr = getConstantInt(operands[2]);
   std::optional<Scope> scope;
   if (scopeAttr && fitsInUint32(scopeAttr.getValue()))
     scope = symbolizeScope(static_cast<uint32_t>(scopeAttr.getValue().getZExtValue()));
   if (!scope)
     return emitError(unknownLoc, "OpTypeCooperativeMatrixKHR references undefined scope <id> ")
            << operands[2];
-  IntegerAttr rows = getIntegerConstant(operands[3]);
-  IntegerAttr columns = getIntegerConstant(operands[4]);
-  IntegerAttr useAttr = getIntegerConstant(operands[5]);
+  IntegerAttr rows = getConstantInt(operands[3]);
+  IntegerAttr columns = getConstantInt(operands[4]);
+  IntegerAttr useAttr = getConstantInt(operands[5]);
   if (!rows)
     return emitError(unknownLoc,
                      "OpTypeCooperativeMatrixKHR `Rows` references undefined constant <id> ")

@@ -317,8 +317,6 @@ class VESK_SPIRV_API Deserializer {
   VESK_SPIRV_HIDDEN zarn::LogicalResult processIntegerType(zarn::ArrayRef<uint32_t> operands);
   VESK_SPIRV_HIDDEN zarn::LogicalResult processFloatType(zarn::ArrayRef<uint32_t> operands);
   VESK_SPIRV_HIDDEN zarn::LogicalResult processVectorType(zarn::ArrayRef<uint32_t> operands);
-  // The integer attribute of a normal constant, or null.
-  VESK_SPIRV_HIDDEN IntegerAttr getIntegerConstant(uint32_t id);
   VESK_SPIRV_HIDDEN zarn::LogicalResult readTensorShape(uint32_t shapeId,
                                                         zarn::SmallVectorImpl<int64_t> &shape);
   VESK_SPIRV_HIDDEN zarn::LogicalResult processEmptyStructType(uint32_t id, zarn::StringRef name);
