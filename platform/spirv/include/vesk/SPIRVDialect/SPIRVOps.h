@@ -57,4 +57,7 @@ VESK_SPIRV_DIALECT_API void registerSPIRVDialect(VeskContext& context);
 
 }  // namespace vesk::spirv
 
+// The hand-written classes of the table, by concern.
+#include "vesk/SPIRVDialect/SPIRVControlFlowOps.h"
+
 #endif  // VESK_SPIRVDIALECT_SPIRVOPS_H

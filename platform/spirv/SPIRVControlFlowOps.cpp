@@ -1,0 +1,144 @@
+#include "vesk/SPIRVDialect/SPIRVControlFlowOps.h"
+
+#include "vesk/IR/OperationSupport.h"
+#include "vesk/IR/VeskContext.h"
+#include "zarn/SmallVector.h"
+
+namespace vesk::spirv {
+
+namespace {
+constexpr zarn::StringRef kSymNameAttr = "sym_name";
+constexpr zarn::StringRef kFunctionTypeAttr = "function_type";
+constexpr zarn::StringRef kFunctionControlAttr = "function_control";
+constexpr zarn::StringRef kArgAttrsAttr = "arg_attrs";
+constexpr zarn::StringRef kLinkageAttributesAttr = "linkage_attributes";
+constexpr zarn::StringRef kBranchWeightsAttr = "branch_weights";
+constexpr zarn::StringRef kLiteralsAttr = "literals";
+
+constexpr zarn::StringRef kFuncAttributeNames[] = {
+    kSymNameAttr, kFunctionTypeAttr, kFunctionControlAttr, kArgAttrsAttr, kLinkageAttributesAttr};
+constexpr zarn::StringRef kBranchConditionalAttributeNames[] = {kBranchWeightsAttr};
+constexpr zarn::StringRef kSwitchAttributeNames[] = {kLiteralsAttr};
+}  // namespace
+
+//===--- FuncOp ---===//
+
+zarn::ArrayRef<zarn::StringRef> FuncOp::getAttributeNames() { return kFuncAttributeNames; }
+
+void FuncOp::build(OpBuilder& builder, OperationState& state, zarn::StringRef name,
+                   FunctionType type, FunctionControl control,
+                   zarn::ArrayRef<NamedAttribute> attributes) {
+  state.addAttribute(kSymNameAttr, builder.getStringAttr(name));
+  state.addAttribute(kFunctionTypeAttr, builder.getTypeAttr(type));
+  state.addAttribute(kFunctionControlAttr, FunctionControlAttr::get(builder.getContext(), control));
+  state.addAttributes(attributes);
+  // An empty region; the operation makes it, so no region is allocated apart.
+  state.numRegions = 1;
+}
+
+zarn::StringRef FuncOp::getSymName() {
+  auto name = getOperation()->getAttrOfType<StringAttr>(kSymNameAttr);
+  return name ? name.getValue() : zarn::StringRef();
+}
+
+FunctionType FuncOp::getFunctionType() {
+  auto type = getOperation()->getAttrOfType<TypeAttr>(kFunctionTypeAttr);
+  return type ? dyn_cast<FunctionType>(type.getValue()) : FunctionType();
+}
+
+FunctionControl FuncOp::getFunctionControl() {
+  auto control = getOperation()->getAttrOfType<FunctionControlAttr>(kFunctionControlAttr);
+  return control ? control.getValue() : FunctionControl::None;
+}
+
+LinkageAttributesAttr FuncOp::getLinkageAttributes() {
+  return getOperation()->getAttrOfType<LinkageAttributesAttr>(kLinkageAttributesAttr);
+}
+
+Block* FuncOp::addEntryBlock() {
+  auto* block = new Block();
+  getBody().push_back(block);
+  Location loc = getLoc();
+  if (FunctionType type = getFunctionType())
+    for (Type input : type.getInputs()) block->addArgument(input, loc);
+  return block;
+}
+
+void FuncOp::eraseBody() {
+  Region& body = getBody();
+  // Branches between the blocks go first, so that no block is freed while another names it.
+  body.dropAllReferences();
+  while (!body.empty()) body.back().erase();
+}
+
+ArrayAttr FuncOp::getArgAttrsAttr() {
+  return getOperation()->getAttrOfType<ArrayAttr>(kArgAttrsAttr);
+}
+
+DictionaryAttr FuncOp::getArgAttrDict(unsigned index) {
+  ArrayAttr all = getArgAttrsAttr();
+  if (!all || index >= all.size()) return DictionaryAttr();
+  return dyn_cast<DictionaryAttr>(all[index]);
+}
+
+void FuncOp::setAllArgAttrs(zarn::ArrayRef<Attribute> dictionaries) {
+  VeskContext* ctx = getContext();
+  zarn::SmallVector<Attribute, 8> entries(dictionaries.begin(), dictionaries.end());
+  for (Attribute& entry : entries)
+    if (!entry) entry = DictionaryAttr::get(ctx);
+  getOperation()->setAttr(kArgAttrsAttr, ArrayAttr::get(ctx, entries));
+}
+
+//===--- BranchOp ---===//
+
+void BranchOp::build(OpBuilder&, OperationState& state, Block* target, ValueRange targetOperands) {
+  state.addSuccessors(target, targetOperands);
+}
+
+//===--- BranchConditionalOp ---===//
+
+zarn::ArrayRef<zarn::StringRef> BranchConditionalOp::getAttributeNames() {
+  return kBranchConditionalAttributeNames;
+}
+
+void BranchConditionalOp::build(OpBuilder& builder, OperationState& state, Value condition,
+                                Block* trueBlock, ValueRange trueOperands, Block* falseBlock,
+                                ValueRange falseOperands,
+                                std::optional<std::pair<uint32_t, uint32_t>> weights) {
+  state.addOperands(condition);
+  state.addSuccessors(trueBlock, trueOperands);
+  state.addSuccessors(falseBlock, falseOperands);
+  if (weights) {
+    Attribute pair[] = {builder.getI32IntegerAttr(static_cast<int32_t>(weights->first)),
+                        builder.getI32IntegerAttr(static_cast<int32_t>(weights->second))};
+    state.addAttribute(kBranchWeightsAttr, builder.getArrayAttr(pair));
+  }
+}
+
+ArrayAttr BranchConditionalOp::getBranchWeightsAttr() {
+  return getOperation()->getAttrOfType<ArrayAttr>(kBranchWeightsAttr);
+}
+
+//===--- SwitchOp ---===//
+
+zarn::ArrayRef<zarn::StringRef> SwitchOp::getAttributeNames() { return kSwitchAttributeNames; }
+
+void SwitchOp::build(OpBuilder& builder, OperationState& state, Value selector,
+                     Block* defaultTarget, ValueRange defaultOperands,
+                     zarn::ArrayRef<int32_t> caseValues, BlockRange caseTargets,
+                     zarn::ArrayRef<ValueRange> caseOperands) {
+  state.addOperands(selector);
+  state.addSuccessors(defaultTarget, defaultOperands);
+  for (size_t i = 0; i < caseTargets.size(); ++i)
+    state.addSuccessors(caseTargets[i], i < caseOperands.size() ? caseOperands[i] : ValueRange());
+  zarn::SmallVector<Attribute, 8> literals;
+  literals.reserve(caseValues.size());
+  for (int32_t value : caseValues) literals.push_back(builder.getI32IntegerAttr(value));
+  state.addAttribute(kLiteralsAttr, builder.getArrayAttr(literals));
+}
+
+ArrayAttr SwitchOp::getLiteralsAttr() {
+  return getOperation()->getAttrOfType<ArrayAttr>(kLiteralsAttr);
+}
+
+}  // namespace vesk::spirv

@@ -1,0 +1,123 @@
+#ifndef VESK_SPIRVDIALECT_SPIRVCONTROLFLOWOPS_H
+#define VESK_SPIRVDIALECT_SPIRVCONTROLFLOWOPS_H
+
+// Functions and the branching terminators of the SPIR-V dialect. A terminator's successors each
+// carry an operand group, the values passed to that block's arguments.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "vesk/IR/Block.h"
+#include "vesk/IR/Builders.h"
+#include "vesk/IR/BuiltinAttributes.h"
+#include "vesk/IR/BuiltinTypes.h"
+#include "vesk/IR/OpDefinition.h"
+#include "vesk/IR/Region.h"
+#include "vesk/SPIRVDialect/Export.h"
+#include "vesk/SPIRVDialect/SPIRVAttributes.h"
+#include "vesk/SPIRVDialect/SPIRVEnums.h"
+#include "zarn/ArrayRef.h"
+#include "zarn/StringRef.h"
+
+namespace vesk::spirv {
+
+// A function: "sym_name", "function_type" and "function_control", then whatever decorations
+// gave it ("linkage_attributes" among them), and "arg_attrs" (one dictionary per argument) when
+// an argument has attributes. One region: the blocks, entry block first; empty for an import.
+class VESK_SPIRV_DIALECT_API FuncOp : public ::vesk::Op<FuncOp> {
+ public:
+  using Op::Op;
+  static constexpr zarn::StringRef getOperationName() { return "spirv.Func"; }
+  static zarn::ArrayRef<zarn::StringRef> getAttributeNames();
+
+  using Op::build;
+  // A function with an empty body; `attributes` follow the three inherent ones.
+  static void build(OpBuilder& builder, OperationState& state, zarn::StringRef name,
+                    FunctionType type, FunctionControl control = FunctionControl::None,
+                    zarn::ArrayRef<NamedAttribute> attributes = {});
+
+  zarn::StringRef getSymName();
+  FunctionType getFunctionType();
+  FunctionControl getFunctionControl();
+  // Null when the function has no linkage decoration.
+  LinkageAttributesAttr getLinkageAttributes();
+
+  Region& getBody() { return getOperation()->getRegion(0); }
+  bool isDeclaration() { return getBody().empty(); }
+  // A new block at the end of the body with one argument per input of the function type.
+  Block* addEntryBlock();
+  // Frees every block of the body. Their values must have no uses left outside the body.
+  void eraseBody();
+
+  // The "arg_attrs" array; null when no argument has attributes.
+  ArrayAttr getArgAttrsAttr();
+  // The attributes of argument `index`; null when there are none.
+  DictionaryAttr getArgAttrDict(unsigned index);
+  // Sets "arg_attrs" to one dictionary per argument (a null entry becomes an empty one).
+  void setAllArgAttrs(zarn::ArrayRef<Attribute> dictionaries);
+};
+
+// An unconditional branch: one successor with its operand group.
+class VESK_SPIRV_DIALECT_API BranchOp : public ::vesk::Op<BranchOp> {
+ public:
+  using Op::Op;
+  static constexpr zarn::StringRef getOperationName() { return "spirv.Branch"; }
+  static zarn::ArrayRef<zarn::StringRef> getAttributeNames() { return {}; }
+
+  using Op::build;
+  static void build(OpBuilder& builder, OperationState& state, Block* target,
+                    ValueRange targetOperands = {});
+
+  Block* getTarget() { return getOperation()->getSuccessor(0); }
+  OperandRange getTargetOperands() { return getOperation()->getSuccessorOperands(0); }
+};
+
+// A two-way branch on an i1: the true successor, then the false one. With weights it carries
+// "branch_weights" = [true weight, false weight].
+class VESK_SPIRV_DIALECT_API BranchConditionalOp : public ::vesk::Op<BranchConditionalOp> {
+ public:
+  using Op::Op;
+  static constexpr zarn::StringRef getOperationName() { return "spirv.BranchConditional"; }
+  static zarn::ArrayRef<zarn::StringRef> getAttributeNames();
+
+  using Op::build;
+  static void build(OpBuilder& builder, OperationState& state, Value condition, Block* trueBlock,
+                    ValueRange trueOperands, Block* falseBlock, ValueRange falseOperands,
+                    std::optional<std::pair<uint32_t, uint32_t>> weights = std::nullopt);
+
+  Value getCondition() { return getOperation()->getOperand(0); }
+  Block* getTrueBlock() { return getOperation()->getSuccessor(0); }
+  Block* getFalseBlock() { return getOperation()->getSuccessor(1); }
+  OperandRange getTrueBlockArguments() { return getOperation()->getSuccessorOperands(0); }
+  OperandRange getFalseBlockArguments() { return getOperation()->getSuccessorOperands(1); }
+  // Null without weights.
+  ArrayAttr getBranchWeightsAttr();
+};
+
+// A multi-way branch: the default successor first, then one per case, in the order of the case
+// values in "literals" (i32 attributes).
+class VESK_SPIRV_DIALECT_API SwitchOp : public ::vesk::Op<SwitchOp> {
+ public:
+  using Op::Op;
+  static constexpr zarn::StringRef getOperationName() { return "spirv.Switch"; }
+  static zarn::ArrayRef<zarn::StringRef> getAttributeNames();
+
+  using Op::build;
+  // `caseOperands` holds one group per case, or nothing for no operands at all.
+  static void build(OpBuilder& builder, OperationState& state, Value selector, Block* defaultTarget,
+                    ValueRange defaultOperands, zarn::ArrayRef<int32_t> caseValues,
+                    BlockRange caseTargets, zarn::ArrayRef<ValueRange> caseOperands = {});
+
+  Value getSelector() { return getOperation()->getOperand(0); }
+  Block* getDefaultTarget() { return getOperation()->getSuccessor(0); }
+  OperandRange getDefaultOperands() { return getOperation()->getSuccessorOperands(0); }
+  unsigned getNumCases() { return getOperation()->getNumSuccessors() - 1; }
+  Block* getCaseTarget(unsigned i) { return getOperation()->getSuccessor(i + 1); }
+  OperandRange getCaseOperands(unsigned i) { return getOperation()->getSuccessorOperands(i + 1); }
+  ArrayAttr getLiteralsAttr();
+};
+
+}  // namespace vesk::spirv
+
+#endif  // VESK_SPIRVDIALECT_SPIRVCONTROLFLOWOPS_H
