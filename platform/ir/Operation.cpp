@@ -62,9 +62,8 @@ Operation* Operation::allocate(Location loc, OperationName name, unsigned numRes
   return op;
 }
 
+// Only the destroyer calls this, once every operand and successor has been dropped.
 Operation::~Operation() {
-  for (unsigned i = 0; i < numOperands; ++i) operands[i].~OpOperand();
-  for (unsigned i = 0; i < numSuccessors; ++i) blockOperands()[i].~BlockOperand();
   for (unsigned i = 0; i < numRegions; ++i) getRegion(i).~Region();
   if (operandsOnHeap) ::operator delete(operands);
 }
@@ -80,9 +79,18 @@ Operation* Operation::create(Location loc, OperationName name, TypeRange resultT
   Operation* op = allocate(loc, name, static_cast<unsigned>(resultTypes.size()),
                            static_cast<unsigned>(successors.size()), numRegions,
                            static_cast<unsigned>(total), attributes);
-  for (unsigned i = 0; i < resultTypes.size(); ++i) (op->firstResult() - i)->type = resultTypes[i];
+  detail::OpResultImpl* result = op->firstResult();
+  if (const Type* types = resultTypes.getContiguous()) {
+    for (size_t i = 0, e = resultTypes.size(); i < e; ++i) (result - i)->type = types[i];
+  } else {
+    for (size_t i = 0, e = resultTypes.size(); i < e; ++i) (result - i)->type = resultTypes[i];
+  }
   OpOperand* operand = op->operands;
-  for (Value value : operands) new (operand++) OpOperand(op, value);
+  if (const Value* values = operands.getContiguous()) {
+    for (size_t i = 0, e = operands.size(); i < e; ++i) new (operand++) OpOperand(op, values[i]);
+  } else {
+    for (Value value : operands) new (operand++) OpOperand(op, value);
+  }
   uint32_t* starts = op->successorOperandStarts();
   for (unsigned i = 0; i < successors.size(); ++i) {
     op->blockOperands()[i].set(successors[i]);
@@ -356,8 +364,10 @@ void IRDestroyer::addRegionBlocks(Region& region) {
 void IRDestroyer::destroyOperation(Operation* op) {
   for (OpOperand& operand : op->getOpOperands()) operand.drop();
   for (BlockOperand& successor : op->getBlockOperands()) successor.drop();
-  op->dropAllUses();
-  for (Region& region : op->getRegions()) addRegionBlocks(region);
+  OpResultImpl* result = op->firstResult();
+  for (unsigned i = 0; i < op->numResults; ++i)
+    while (OpOperand* use = (result - i)->getFirstUse()) use->drop();
+  for (unsigned i = 0; i < op->numRegions; ++i) addRegionBlocks(op->getRegion(i));
   char* mem = reinterpret_cast<char*>(op) - op->numResults * sizeof(OpResultImpl);
   op->~Operation();
   ::operator delete(mem);

@@ -1,7 +1,11 @@
 #include "vesk/IR/Printer.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -11,7 +15,6 @@
 
 #include "vesk/IR/AttrTypePrinter.h"
 #include "vesk/IR/Operation.h"
-#include "zarn/DenseMap.h"
 
 namespace vesk {
 
@@ -19,17 +22,62 @@ namespace {
 
 // Output gathers here and goes to the caller's stream in pieces of about this size.
 constexpr size_t kFlushThreshold = size_t(1) << 16;
+// Printed types, dictionaries and strings are kept for reuse up to this many bytes in all: the
+// few that repeat are what counts, and a module of unique attributes must not double its output
+// in memory.
+constexpr size_t kMaxCachedTextBytes = size_t(16) << 20;
 
-// Appends whatever is streamed into it to a string, so that the type and attribute printer
-// (which writes to a std::ostream) and the operation printer share one buffer.
-class StringAppendBuf : public std::streambuf {
+// A growable byte buffer that appends without the checks of std::string.
+class OutBuffer {
  public:
-  explicit StringAppendBuf(std::string& out) : out(out) {}
+  OutBuffer() { reserveFor(1); }
+  void append(const char* text, size_t n) {
+    reserveFor(n);
+    std::memcpy(data.get() + used, text, n);
+    used += n;
+  }
+  void append(zarn::StringRef text) { append(text.data(), text.size()); }
+  void put(char c) {
+    reserveFor(1);
+    data[used++] = c;
+  }
+  void spaces(size_t n) {
+    reserveFor(n);
+    std::memset(data.get() + used, ' ', n);
+    used += n;
+  }
+  void appendNumber(unsigned number) {
+    reserveFor(16);
+    used = static_cast<size_t>(
+        std::to_chars(data.get() + used, data.get() + used + 16, number).ptr - data.get());
+  }
+  size_t size() const { return used; }
+  const char* begin() const { return data.get(); }
+  void clear() { used = 0; }
+
+ private:
+  void reserveFor(size_t n) {
+    if (used + n <= capacity) return;
+    size_t grown = std::max(capacity * 2, used + n + kFlushThreshold);
+    std::unique_ptr<char[]> bigger(new char[grown]);
+    if (used) std::memcpy(bigger.get(), data.get(), used);
+    data = std::move(bigger);
+    capacity = grown;
+  }
+
+  std::unique_ptr<char[]> data;
+  size_t used = 0;
+  size_t capacity = 0;
+};
+
+// Lets the type and attribute printer, which writes to a std::ostream, append to the buffer.
+class OutBufferStreambuf : public std::streambuf {
+ public:
+  explicit OutBufferStreambuf(OutBuffer& out) : out(out) {}
 
  protected:
   int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof()))
-      out.push_back(traits_type::to_char_type(c));
+    if (!traits_type::eq_int_type(c, traits_type::eof())) out.put(traits_type::to_char_type(c));
     return traits_type::not_eof(c);
   }
   std::streamsize xsputn(const char* s, std::streamsize n) override {
@@ -38,7 +86,81 @@ class StringAppendBuf : public std::streambuf {
   }
 
  private:
-  std::string& out;
+  OutBuffer& out;
+};
+
+// Open addressing over IR pointers, which are never null: null marks an empty slot.
+template <typename V>
+class PointerMap {
+ public:
+  // The value of `key`, inserted as `fresh` when absent; `inserted` tells which.
+  V& findOrInsert(const void* key, V fresh, bool& inserted) {
+    if (2 * (count + 1) > slots.size()) grow();
+    size_t i = slotOf(key);
+    while (slots[i].key && slots[i].key != key) i = (i + 1) & (slots.size() - 1);
+    inserted = !slots[i].key;
+    if (inserted) {
+      slots[i] = {key, fresh};
+      ++count;
+    }
+    return slots[i].value;
+  }
+  V* find(const void* key) {
+    if (slots.empty()) return nullptr;
+    for (size_t i = slotOf(key);; i = (i + 1) & (slots.size() - 1)) {
+      if (slots[i].key == key) return &slots[i].value;
+      if (!slots[i].key) return nullptr;
+    }
+  }
+
+ private:
+  struct Slot {
+    const void* key = nullptr;
+    V value{};
+  };
+  size_t slotOf(const void* key) const {
+    uint64_t h = (reinterpret_cast<uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> (64 - bits));
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots);
+    bits = old.empty() ? 6 : bits + 1;
+    slots.assign(size_t(1) << bits, Slot());
+    count = 0;
+    bool inserted;
+    for (const Slot& slot : old)
+      if (slot.key) findOrInsert(slot.key, slot.value, inserted);
+  }
+
+  std::vector<Slot> slots;
+  size_t count = 0;
+  unsigned bits = 0;
+};
+
+// Printed text of uniqued entities, copied on reuse.
+class TextCache {
+ public:
+  struct Entry {
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    bool stored = false;
+  };
+  // The entry of `key`; `firstSighting` tells whether it was asked for before.
+  Entry& lookup(const void* key, bool& firstSighting) {
+    return entries.findOrInsert(key, Entry(), firstSighting);
+  }
+  void store(Entry& entry, const char* text, size_t n) {
+    if (chars.size() + n > kMaxCachedTextBytes) return;
+    entry = {static_cast<uint32_t>(chars.size()), static_cast<uint32_t>(n), true};
+    chars.append(text, n);
+  }
+  zarn::StringRef text(const Entry& entry) const {
+    return zarn::StringRef(chars.data() + entry.offset, entry.length);
+  }
+
+ private:
+  PointerMap<Entry> entries;
+  std::string chars;
 };
 
 // Visits operations and blocks in printed order with their indentation level, iteratively.
@@ -94,33 +216,34 @@ class IRPrinter {
 
   void visitOperation(Operation* op, unsigned level) {
     indent(level);
-    if (op->getNumResults() != 0) {
-      for (unsigned i = 0; i < op->getNumResults(); ++i) {
-        if (i) out += ", ";
+    if (unsigned numResults = op->getNumResults()) {
+      for (unsigned i = 0; i < numResults; ++i) {
+        if (i) out.append(", ", 2);
         printValueWithType(op->getResult(i));
       }
-      out += " = ";
+      out.append(" = ", 3);
     }
-    out += op->getName().getStringRef();
-    printOperands(op->getNonSuccessorOperands(), " ");
+    out.append(op->getName().getStringRef());
+    OperandRange plain = op->getNonSuccessorOperands();
+    if (!plain.empty()) {
+      out.put(' ');
+      printOperands(plain);
+    }
     for (unsigned i = 0; i < op->getNumSuccessors(); ++i) {
-      out += i ? ", " : " -> ";
+      out.append(i ? ", " : " -> ", i ? 2 : 4);
       printBlockName(op->getSuccessor(i));
       OperandRange group = op->getSuccessorOperands(i);
       if (group.empty()) continue;
-      out += '(';
-      printOperands(group, "");
-      out += ')';
+      out.put('(');
+      printOperands(group);
+      out.put(')');
     }
     if (!op->getAttrs().empty()) {
-      out += " {";
-      AttrTypePrinter(bufferStream).printNamedAttributes(op->getAttrs());
-      out += '}';
+      out.append(" {", 2);
+      printAttributes(op->getAttrDictionary());
+      out.put('}');
     }
-    if (!op->getLoc().isa<UnknownLoc>()) {
-      out += " at ";
-      AttrTypePrinter(bufferStream).printLocation(op->getLoc());
-    }
+    printLocation(op->getLoc());
     endLine();
   }
 
@@ -128,14 +251,14 @@ class IRPrinter {
     indent(level);
     printBlockName(block);
     if (!block->args_empty()) {
-      out += '(';
+      out.put('(');
       for (unsigned i = 0; i < block->getNumArguments(); ++i) {
-        if (i) out += ", ";
+        if (i) out.append(", ", 2);
         printValueWithType(block->getArgument(i));
       }
-      out += ')';
+      out.put(')');
     }
-    out += ':';
+    out.put(':');
     endLine();
   }
 
@@ -145,106 +268,127 @@ class IRPrinter {
   struct Numberer {
     IRPrinter& printer;
     void visitOperation(Operation* op, unsigned) {
-      for (OpResult result : op->getResults()) printer.numberValue(result);
+      for (unsigned i = 0, e = op->getNumResults(); i < e; ++i)
+        printer.valueNumber(op->getResult(i));
     }
     void visitBlock(Block* block, unsigned) {
-      printer.blockIds.try_emplace(block, printer.nextBlockId++);
-      for (BlockArgument arg : block->getArguments()) printer.numberValue(arg);
+      printer.blockNumber(block);
+      for (BlockArgument arg : block->getArguments()) printer.valueNumber(arg);
     }
   };
 
-  unsigned numberValue(Value value) {
-    auto [it, inserted] = valueIds.try_emplace(value.getImpl(), nextValueId);
+  // A value defined outside what is printed gets its number on first use.
+  unsigned valueNumber(Value value) {
+    bool inserted;
+    unsigned& number = valueIds.findOrInsert(value.getImpl(), nextValueId, inserted);
     if (inserted) ++nextValueId;
-    return it->second;
+    return number;
   }
-
-  void appendNumber(unsigned number) {
-    char digits[16];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof(digits), number);
-    (void)ec;
-    out.append(digits, end);
+  unsigned blockNumber(Block* block) {
+    bool inserted;
+    unsigned& number = blockIds.findOrInsert(block, nextBlockId, inserted);
+    if (inserted) ++nextBlockId;
+    return number;
   }
 
   void printValueName(Value value) {
-    if (!value) {
-      out += "<<null>>";
-      return;
-    }
-    // A value defined outside what is printed gets its number on first use.
-    out += '%';
-    appendNumber(numberValue(value));
+    if (!value) return out.append("<<null>>", 8);
+    out.put('%');
+    out.appendNumber(valueNumber(value));
   }
 
   void printValueWithType(Value value) {
     printValueName(value);
-    out += ": ";
+    out.append(": ", 2);
     printType(value.getType());
   }
 
-  void printOperands(OperandRange operands, const char* lead) {
-    if (operands.empty()) return;
-    out += lead;
+  void printOperands(OperandRange operands) {
     for (size_t i = 0; i < operands.size(); ++i) {
-      if (i) out += ", ";
+      if (i) out.append(", ", 2);
       printValueName(operands[i]);
     }
   }
 
   void printBlockName(Block* block) {
-    if (!block) {
-      out += "<<null>>";
-      return;
-    }
-    auto [it, inserted] = blockIds.try_emplace(block, nextBlockId);
-    if (inserted) ++nextBlockId;
-    out += "block";
-    appendNumber(it->second);
+    if (!block) return out.append("<<null>>", 8);
+    out.append("block", 5);
+    out.appendNumber(blockNumber(block));
   }
 
-  // Types repeat on nearly every line; each prints once and is copied after that.
+  // Types repeat on nearly every line: each prints once and is copied after that.
   void printType(Type type) {
-    if (!type) {
-      out += "<<null type>>";
-      return;
-    }
-    auto found = typeText.find(type.getImpl());
-    if (found != typeText.end()) {
-      out.append(typeChars, found->second.first, found->second.second);
-      return;
-    }
+    if (!type) return out.append("<<null type>>", 13);
+    bool first;
+    TextCache::Entry& entry = cache.lookup(type.getImpl(), first);
+    if (entry.stored) return out.append(cache.text(entry));
     size_t start = out.size();
     AttrTypePrinter(bufferStream).printType(type);
-    size_t cached = typeChars.size();
-    typeChars.append(out, start, out.size() - start);
-    typeText.try_emplace(type.getImpl(), std::make_pair(cached, out.size() - start));
+    cache.store(entry, out.begin() + start, out.size() - start);
+  }
+
+  // Most dictionaries print once; those seen a second time are kept.
+  void printAttributes(DictionaryAttr attrs) {
+    bool first;
+    TextCache::Entry& entry = cache.lookup(attrs.getImpl(), first);
+    if (entry.stored) return out.append(cache.text(entry));
+    size_t start = out.size();
+    AttrTypePrinter(bufferStream).printNamedAttributes(attrs.getValue());
+    if (!first) cache.store(entry, out.begin() + start, out.size() - start);
+  }
+
+  // ` at "file":line:column` or ` at "name"`; nothing for the unknown location.
+  void printLocation(Location loc) {
+    Attribute attr = loc.getAttr();
+    if (isa<UnknownLoc>(attr)) return;
+    out.append(" at ", 4);
+    if (auto file = dyn_cast<FileLineColLoc>(attr)) {
+      printQuoted(file.getFilename());
+      out.put(':');
+      out.appendNumber(file.getLine());
+      out.put(':');
+      out.appendNumber(file.getColumn());
+    } else if (auto name = dyn_cast<NameLoc>(attr)) {
+      printQuoted(name.getName());
+    } else {
+      AttrTypePrinter(bufferStream).printLocation(loc);
+    }
+  }
+
+  // File names repeat on every line that has a location.
+  void printQuoted(StringAttr text) {
+    bool first;
+    TextCache::Entry& entry = cache.lookup(text.getImpl(), first);
+    if (entry.stored) return out.append(cache.text(entry));
+    size_t start = out.size();
+    AttrTypePrinter(bufferStream).printString(text.getValue());
+    cache.store(entry, out.begin() + start, out.size() - start);
   }
 
   void indent(unsigned level) {
     unsigned capped = level < kMaxPrintIndentLevel ? level : kMaxPrintIndentLevel;
-    out.append(2 * static_cast<size_t>(capped), ' ');
+    out.spaces(2 * static_cast<size_t>(capped));
   }
 
   void endLine() {
-    out += '\n';
+    out.put('\n');
     if (out.size() >= kFlushThreshold) flush();
   }
 
   void flush() {
-    os.write(out.data(), static_cast<std::streamsize>(out.size()));
+    os.write(out.begin(), static_cast<std::streamsize>(out.size()));
     out.clear();
   }
 
   std::ostream& os;
-  std::string out;
-  StringAppendBuf buffer;
+  OutBuffer out;
+  OutBufferStreambuf buffer;
   std::ostream bufferStream;
-  zarn::DenseMap<detail::ValueImpl*, unsigned> valueIds;
-  zarn::DenseMap<Block*, unsigned> blockIds;
+  PointerMap<unsigned> valueIds;
+  PointerMap<unsigned> blockIds;
   unsigned nextValueId = 0;
   unsigned nextBlockId = 0;
-  zarn::DenseMap<TypeStorage*, std::pair<size_t, size_t>> typeText;
-  std::string typeChars;
+  TextCache cache;
 };
 
 }  // namespace

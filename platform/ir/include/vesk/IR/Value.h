@@ -509,6 +509,10 @@ class VESK_IR_API ValueRange
     return base;
   }
   ValueTypeRange getTypes() const { return ValueTypeRange(base, count); }
+  // The array behind a range of plain Values; null for the other kinds.
+  const Value* getContiguous() const {
+    return base.kind == Kind::Values ? static_cast<const Value*>(base.ptr) : nullptr;
+  }
 };
 
 Type ValueTypeRange::elementAt(detail::ValueRangeBase base, std::ptrdiff_t index) {
