@@ -72,7 +72,12 @@ build_tree() {
   local targets=()
   [[ -n $target ]] && targets=(--target $target)
   if ! cmake --build "$dir" -j "$JOBS" "${targets[@]}" >"$dir/build.log" 2>&1; then
-    grep -v '^\[[0-9]*/[0-9]*\] ' "$dir/build.log" | head -n 200 >&2
+    # From the first failed step on when there is one (the compiler's own words), else all.
+    if grep -q '^FAILED: ' "$dir/build.log"; then
+      sed -n '/^FAILED: /,$p' "$dir/build.log"
+    else
+      cat "$dir/build.log"
+    fi | grep -v '^\[[0-9]*/[0-9]*\] ' | head -n 200 >&2
     echo "build of ${dir#"$ROOT"/} failed; the whole log is $dir/build.log" >&2
     return 1
   fi
