@@ -32,6 +32,7 @@ class OutBuffer {
  public:
   OutBuffer() { reserveFor(1); }
   void append(const char* text, size_t n) {
+    if (n == 0) return;
     reserveFor(n);
     std::memcpy(data.get() + used, text, n);
     used += n;
