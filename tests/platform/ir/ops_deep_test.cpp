@@ -1,5 +1,5 @@
 // Regions nested far deeper than real IR: printing, walking, cloning and erasing must not
-// recurse, so they run here on a thread with an ordinary 8 MiB stack.
+// recurse, so they run here on a thread with a small stack.
 #include <pthread.h>
 
 #include <algorithm>
@@ -14,8 +14,9 @@ namespace {
 
 // Well past the 20,000 levels the IR must take.
 constexpr unsigned kDepth = 50000;
-// The default stack of a thread on the platforms we build for.
-constexpr size_t kStackBytes = size_t(8) << 20;
+// An eighth of a thread's usual 8 MiB: recursion over 50,000 levels would need more than 20
+// bytes a level, which no frame is, while the iterative code needs a few KiB.
+constexpr size_t kStackBytes = size_t(1) << 20;
 
 void runOnStack(size_t bytes, const std::function<void()>& body) {
   pthread_attr_t attr;
