@@ -160,12 +160,11 @@ enum : uint32_t {
   kShapeHuge,
   kShape2xHuge,
   kTensorHuge,
-  kTensor2xHuge,
-  kFirstFreeId
+  kTensor2xHuge
 };
 
 // Every type the hand-built modules use: scalars of each width and encoding, vectors, arrays,
-// and tensors of shapes 2, 2x2, 0x7FFFFFFF and 2x0x7FFFFFFF.
+// and tensors of shapes 2, 2x2, H and 2xH with H = 2^31-1.
 void declareTypes(WordBuilder &b) {
   auto constant = [&](uint32_t id, uint32_t value) {
     b.instruction(Opcode::OpConstant, kU32, id, value);
@@ -199,14 +198,27 @@ void declareTypes(WordBuilder &b) {
 }
 
 // Ids the cases define start here, clear of the types above.
-constexpr uint32_t kA = 100, kB = 101, kC = 102, kD = 103;
+constexpr uint32_t kA = 100, kB = 101, kC = 102;
 
 // A tensor<2 x 2048 x columns> constant whose two rows differ (all fives, all zeros), so that it
 // cannot stay a splat: flattened, it holds 4096 * columns elements.
 void declareWideTensor(WordBuilder &b, uint32_t columns, uint32_t result) {
-  enum : uint32_t { k2048 = 200, kColumns, kFive, kRank3, kArr3, kShapeColumns, kShapeRow };
-  enum : uint32_t { kShapeAll = 210, kColumnsTensor, kRowTensor, kAllTensor, kFives, kRowFives };
-  enum : uint32_t { kRowZeros = 220 };
+  enum : uint32_t {
+    k2048 = 200,
+    kColumns,
+    kFive,
+    kRank3,
+    kArr3,
+    kShapeColumns,
+    kShapeRow,
+    kShapeAll,
+    kColumnsTensor,
+    kRowTensor,
+    kAllTensor,
+    kFives,
+    kRowFives,
+    kRowZeros
+  };
   b.instruction(Opcode::OpConstant, kU32, k2048, 2048u)
       .instruction(Opcode::OpConstant, kU32, kColumns, columns)
       .instruction(Opcode::OpConstant, kU32, kFive, 5u)
