@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -23,7 +24,6 @@ bool fitsInUint32(const zarn::APInt &value) {
   return value.getZExtValue() <= std::numeric_limits<uint32_t>::max();
 }
 
-// Read at its own width as signed, as the dimension of a shape is.
 bool fitsInInt32(int64_t value) {
   return value >= std::numeric_limits<int32_t>::min() &&
          value <= std::numeric_limits<int32_t>::max();
@@ -325,7 +325,8 @@ zarn::LogicalResult Deserializer::readTensorShape(uint32_t shapeId,
   for (Attribute dim : dims) {
     IntegerAttr size = dyn_cast_or_null<IntegerAttr>(dim);
     if (!size) return emitError(unknownLoc, "OpTypeTensorARM shape has an invalid dimension size");
-    // A wider constant is not cut to its low word: that would give another size.
+    // Signed at the constant's width, so that a 32-bit all-ones is the dynamic -1; a wider
+    // constant is not cut to its low word, which would give another size.
     int64_t value = size.getValue().getSExtValue();
     if (!fitsInInt32(value))
       return emitError(unknownLoc, "OpTypeTensorARM shape has a dimension size of ")
