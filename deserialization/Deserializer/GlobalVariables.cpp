@@ -1,9 +1,8 @@
-#include <string>
-
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 #include "vesk/IR/SymbolTable.h"
 #include "vesk/spirv/Deserializer.h"
+#include "zarn/SmallVector.h"
 #include "zarn/Twine.h"
 
 namespace vesk::spirv {
@@ -19,11 +18,16 @@ StringAttr Deserializer::claimSymbol(zarn::StringRef name, zarn::StringRef prefi
     StringAttr named = opBuilder.getStringAttr(name);
     if (symbolNames.insert(named).second) return named;
   }
-  std::string generated = (zarn::Twine(prefix) + zarn::Twine(id)).str();
-  StringAttr symbol = opBuilder.getStringAttr(generated);
+  zarn::SmallVector<char, 32> buffer;
+  (zarn::Twine(prefix) + zarn::Twine(id)).toVector(buffer);
+  size_t generatedSize = buffer.size();
+  StringAttr symbol = opBuilder.getStringAttr(zarn::StringRef(buffer.data(), generatedSize));
   // Only an OpName that spelled out a generated name can take it; a suffix keeps both.
-  for (uint32_t suffix = 1; !symbolNames.insert(symbol).second; ++suffix)
-    symbol = opBuilder.getStringAttr((zarn::Twine(generated) + "_" + zarn::Twine(suffix)).str());
+  for (uint32_t suffix = 1; !symbolNames.insert(symbol).second; ++suffix) {
+    buffer.resize(generatedSize);
+    (zarn::Twine("_") + zarn::Twine(suffix)).toVector(buffer);
+    symbol = opBuilder.getStringAttr(zarn::StringRef(buffer.data(), buffer.size()));
+  }
   return symbol;
 }
 
@@ -59,11 +63,14 @@ zarn::LogicalResult Deserializer::processGlobalVariable(zarn::ArrayRef<uint32_t>
                      "instruction, only ")
            << used << " of " << operands.size() << " processed";
 
+  GlobalVariableAttrNames &names = globalVariableAttrNames;
+  if (!names.type)
+    names = {opBuilder.getStringAttr("type"), opBuilder.getStringAttr("sym_name"),
+             opBuilder.getStringAttr("initializer")};
   NamedAttrList attrs;
-  attrs.append(opBuilder.getStringAttr("type"), TypeAttr::get(type));
-  attrs.append(opBuilder.getStringAttr("sym_name"),
-               claimSymbol(nameMap.lookup(resultId), kVariablePrefix, resultId));
-  if (initializer) attrs.append(opBuilder.getStringAttr("initializer"), initializer);
+  attrs.append(names.type, TypeAttr::get(type));
+  attrs.append(names.symName, claimSymbol(nameMap.lookup(resultId), kVariablePrefix, resultId));
+  if (initializer) attrs.append(names.initializer, initializer);
   auto recorded = decorations.find(resultId);
   if (recorded != decorations.end())
     for (const NamedAttribute &decoration : recorded->second)

@@ -311,6 +311,10 @@ class VESK_SPIRV_API Deserializer {
   // Elements copied out of earlier cache-control arrays when a later run extends them.
   uint64_t cacheControlCopies = 0;
   zarn::DenseMap<Decoration, StringAttr> decorationAttrNames;
+  // The attribute names of a global variable, made at the first one.
+  struct GlobalVariableAttrNames {
+    StringAttr type, symName, initializer;
+  } globalVariableAttrNames;
   zarn::DenseSet<StringAttr> symbolNames;
 
   // Types and structs.
