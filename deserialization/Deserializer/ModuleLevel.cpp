@@ -45,15 +45,14 @@ zarn::LogicalResult Deserializer::processMemoryModel(zarn::ArrayRef<uint32_t> op
   Operation *op = module->getOperation();
   op->setAttr("addressing_model",
               AddressingModelAttr::get(context, static_cast<AddressingModel>(operands[0])));
-  op->setAttr("memory_model",
-              MemoryModelAttr::get(context, static_cast<MemoryModel>(operands[1])));
+  op->setAttr("memory_model", MemoryModelAttr::get(context, static_cast<MemoryModel>(operands[1])));
   return zarn::success();
 }
 
 void Deserializer::attachVCETriple() {
   module->getOperation()->setAttr(
-      "vce_triple", VerCapExtAttr::get(version, capabilities.getArrayRef(),
-                                       extensions.getArrayRef(), context));
+      "vce_triple",
+      VerCapExtAttr::get(version, capabilities.getArrayRef(), extensions.getArrayRef(), context));
 }
 
 }  // namespace vesk::spirv
