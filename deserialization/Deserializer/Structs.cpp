@@ -29,8 +29,8 @@ DecorationByName makeDecorationTable() {
     table.emplace_back(zarn::convertToSnakeFromCamelCase(info.getName(entry)),
                        static_cast<Decoration>(entry.value));
   }
-  std::stable_sort(table.begin(), table.end(),
-                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  // By name, and the lowest number first where two names meet.
+  std::sort(table.begin(), table.end());
   return table;
 }
 

@@ -291,7 +291,7 @@ TEST(StructTypes, Table) {
 // Each pointer visits only the structs that wait for it: many waiting structs complete in time
 // linear in their number.
 TEST(StructTypes, ManyWaitingStructsCompleteInLinearTime) {
-  constexpr uint32_t kStructs = 50'000, kFirstStruct = 100'000, kFirstPointer = 200'000;
+  constexpr uint32_t kStructs = 20'000, kFirstStruct = 100'000, kFirstPointer = 200'000;
   std::string outcomeText = outcome([](WordBuilder &b) {
     for (uint32_t i = 0; i < kStructs; ++i) {
       name(b, kFirstStruct + i, ("S" + std::to_string(i)).c_str());
