@@ -61,6 +61,8 @@ zarn::LogicalResult Deserializer::deserialize() {
       return zarn::failure();
   }
 
+  if (zarn::failed(diagnoseIncompleteStructTypes())) return zarn::failure();
+
   // Entry points and the like were only queued: they name functions that may come later.
   size_t queued = deferredInstructions.size();
   for (size_t i = 0; i < queued; ++i) {
