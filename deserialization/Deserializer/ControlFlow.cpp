@@ -1,8 +1,274 @@
-#include "Deserializer/Pending.h"
+#include "vesk/IR/Diagnostics.h"
+#include "vesk/IR/Operation.h"
+#include "vesk/spirv/Deserializer.h"
 
-VESK_PENDING_HANDLER(processPhi, OpPhi)
-VESK_PENDING_HANDLER(processLoopMerge, OpLoopMerge)
-VESK_PENDING_HANDLER(processSelectionMerge, OpSelectionMerge)
-VESK_PENDING_HANDLER(processBranch, OpBranch)
-VESK_PENDING_HANDLER(processBranchConditional, OpBranchConditional)
-VESK_PENDING_HANDLER(processSwitch, OpSwitch)
+namespace vesk::spirv {
+
+namespace {
+// Operand words: OpBranch [label]; OpBranchConditional [condition, true, false] with or without
+// [true weight, false weight]; OpSwitch [selector, default, (literal, label)...]; OpSelectionMerge
+// [merge, control]; OpLoopMerge [merge, continue, control, parameters...]; OpPhi [type, result,
+// (value, parent)...].
+constexpr size_t kBranchWords = 1;
+constexpr size_t kBranchConditionalWords = 3;
+constexpr size_t kWeightedBranchConditionalWords = 5;
+constexpr size_t kSwitchMinWords = 2;
+constexpr size_t kSelectionMergeMinWords = 2;
+constexpr size_t kLoopMergeMinWords = 3;
+constexpr size_t kPhiMinWords = 4;
+
+// Case literals are read as one word each. Those of a wider selector take two words, which would
+// be misread as literal and label.
+constexpr unsigned kMaxSwitchSelectorWidth = 32;
+
+bool isBranch(Operation *op) { return isa<BranchOp, BranchConditionalOp, SwitchOp>(op); }
+}  // namespace
+
+Block *Deserializer::getTargetBlock(uint32_t id, zarn::StringRef instruction) {
+  Block *block = getOrCreateBlock(id);
+  if (block && block->isEntryBlock()) {
+    emitError(unknownLoc, instruction) << " cannot target the entry block <id> " << id;
+    return nullptr;
+  }
+  return block;
+}
+
+zarn::LogicalResult Deserializer::processBranch(zarn::ArrayRef<uint32_t> operands) {
+  if (!curBlock) return emitError(unknownLoc, "OpBranch must appear inside a block");
+  if (operands.size() != kBranchWords)
+    return emitError(unknownLoc, "OpBranch must take exactly one target label");
+  Block *target = getTargetBlock(operands[0], "OpBranch");
+  if (!target) return zarn::failure();
+  BranchOp::create(opBuilder, createFileLineColLoc(opBuilder), target);
+  clearDebugLine();
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processBranchConditional(zarn::ArrayRef<uint32_t> operands) {
+  if (!curBlock) return emitError(unknownLoc, "OpBranchConditional must appear inside a block");
+  if (operands.size() != kBranchConditionalWords &&
+      operands.size() != kWeightedBranchConditionalWords)
+    return emitError(unknownLoc,
+                     "OpBranchConditional must have condition, true label, false label, and "
+                     "optionally two branch weights");
+  Value condition = getValue(operands[0]);
+  if (!condition)
+    return emitError(unknownLoc, "unknown condition <id> ")
+           << operands[0] << " in OpBranchConditional";
+  if (zarn::failed(checkVisibleHere(operands[0], condition))) return zarn::failure();
+  Block *trueBlock = getTargetBlock(operands[1], "OpBranchConditional");
+  if (!trueBlock) return zarn::failure();
+  Block *falseBlock = getTargetBlock(operands[2], "OpBranchConditional");
+  if (!falseBlock) return zarn::failure();
+
+  std::optional<std::pair<uint32_t, uint32_t>> weights;
+  if (operands.size() == kWeightedBranchConditionalWords) weights = {operands[3], operands[4]};
+  BranchConditionalOp::create(opBuilder, createFileLineColLoc(opBuilder), condition, trueBlock,
+                              ValueRange(), falseBlock, ValueRange(), weights);
+  clearDebugLine();
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processSwitch(zarn::ArrayRef<uint32_t> operands) {
+  if (!curBlock) return emitError(unknownLoc, "OpSwitch must appear in a block");
+  if (operands.size() < kSwitchMinWords)
+    return emitError(unknownLoc, "OpSwitch must at least specify selector and a default target");
+  Value selector = getValue(operands[0]);
+  if (!selector)
+    return emitError(unknownLoc, "unknown selector <id> ") << operands[0] << " in OpSwitch";
+  if (zarn::failed(checkVisibleHere(operands[0], selector))) return zarn::failure();
+  auto selectorType = dyn_cast<IntegerType>(selector.getType());
+  if (!selectorType)
+    return emitError(unknownLoc, "OpSwitch selector must be a scalar integer, not ")
+           << selector.getType();
+  if (selectorType.getWidth() > kMaxSwitchSelectorWidth)
+    return emitError(unknownLoc, "OpSwitch on a ")
+           << selectorType.getWidth()
+           << "-bit selector is not supported: its case literals take more than one word";
+  // After the width: the cases of a wide selector have a word count of either parity.
+  if (operands.size() % 2 != 0)
+    return emitError(unknownLoc,
+                     "OpSwitch must at have an even number of operands: selector, default target "
+                     "and any number of literal and label <id> pairs");
+  Block *defaultBlock = getTargetBlock(operands[1], "OpSwitch");
+  if (!defaultBlock) return zarn::failure();
+  Location loc = createFileLineColLoc(opBuilder);
+
+  size_t numCases = (operands.size() - kSwitchMinWords) / 2;
+  zarn::SmallVector<int32_t, 16> values;
+  zarn::SmallVector<Block *, 16> targets;
+  values.reserve(numCases);
+  targets.reserve(numCases);
+  for (size_t i = kSwitchMinWords; i < operands.size(); i += 2) {
+    values.push_back(static_cast<int32_t>(operands[i]));
+    Block *target = getTargetBlock(operands[i + 1], "OpSwitch");
+    if (!target) return zarn::failure();
+    targets.push_back(target);
+  }
+  SwitchOp::create(opBuilder, loc, selector, defaultBlock, ValueRange(), values,
+                   BlockRange(zarn::ArrayRef<Block *>(targets)));
+  clearDebugLine();
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processSelectionMerge(zarn::ArrayRef<uint32_t> operands) {
+  if (!curBlock) return emitError(unknownLoc, "OpSelectionMerge must appear in a block");
+  if (operands.size() < kSelectionMergeMinWords)
+    return emitError(unknownLoc,
+                     "OpSelectionMerge must specify merge target and selection control");
+  Block *mergeBlock = getTargetBlock(operands[0], "OpSelectionMerge");
+  if (!mergeBlock) return zarn::failure();
+  BlockMergeInfo info{mergeBlock, nullptr, createFileLineColLoc(opBuilder), operands[1]};
+  if (!mergeInfoByHeader.try_emplace(curBlock, info).second)
+    return emitError(unknownLoc, "a block cannot have more than one OpSelectionMerge instruction");
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processLoopMerge(zarn::ArrayRef<uint32_t> operands) {
+  if (!curBlock) return emitError(unknownLoc, "OpLoopMerge must appear in a block");
+  if (operands.size() < kLoopMergeMinWords)
+    return emitError(unknownLoc,
+                     "OpLoopMerge must specify merge target, continue target and loop control");
+  Block *mergeBlock = getTargetBlock(operands[0], "OpLoopMerge");
+  if (!mergeBlock) return zarn::failure();
+  Block *continueBlock = getTargetBlock(operands[1], "OpLoopMerge");
+  if (!continueBlock) return zarn::failure();
+  BlockMergeInfo info{mergeBlock, continueBlock, createFileLineColLoc(opBuilder), operands[2]};
+  if (!mergeInfoByHeader.try_emplace(curBlock, info).second)
+    return emitError(unknownLoc, "a block cannot have more than one OpLoopMerge instruction");
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processPhi(zarn::ArrayRef<uint32_t> operands) {
+  if (!curBlock) return emitError(unknownLoc, "OpPhi must appear in a block");
+  if (operands.size() < kPhiMinWords)
+    return emitError(unknownLoc,
+                     "OpPhi must specify result type, result <id>, and variable-parent pairs");
+  if (operands.size() % 2 != 0)
+    return emitError(unknownLoc, "OpPhi <id> ") << operands[1] << " has a value without a parent";
+  Type type = typeMap.lookup(operands[0]);
+  if (!type)
+    return emitError(unknownLoc, "unknown result type <id> ") << operands[0] << " of OpPhi";
+  // The entry block has no predecessor whose branch could pass the value.
+  if (curBlock->isEntryBlock())
+    return emitError(unknownLoc, "OpPhi <id> ") << operands[1] << " cannot be in the entry block";
+
+  BlockArgument argument = curBlock->addArgument(type, unknownLoc);
+  valueMap[operands[1]] = argument;
+  // Every OpPhi of a block appends once to the list of each parent, so the k-th phi finds k
+  // entries there; any other count means that this phi or an earlier one names the parent
+  // twice or leaves it out, and the values would feed the wrong arguments.
+  size_t phiIndex = argument.getArgNumber();
+  for (size_t i = 2; i < operands.size(); i += 2) {
+    Block *parent = getOrCreateBlock(operands[i + 1]);
+    if (!parent) return zarn::failure();
+    zarn::SmallVector<uint32_t, 2> &values = phiOperandsByEdge[{parent, curBlock}];
+    if (values.size() > phiIndex)
+      return emitError(unknownLoc, "OpPhi <id> ")
+             << operands[1] << " names parent <id> " << operands[i + 1] << " more than once";
+    if (values.size() < phiIndex)
+      return emitError(unknownLoc, "OpPhi <id> ")
+             << operands[1] << " names parent <id> " << operands[i + 1]
+             << ", which an earlier OpPhi of its block leaves out";
+    values.push_back(operands[i]);
+  }
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::wireUpBlockArgument() {
+  if (phiOperandsByEdge.empty()) return zarn::success();
+  OpBuilder::InsertPoint saved = opBuilder.saveInsertionPoint();
+  Block *savedBlock = curBlock;
+  zarn::LogicalResult result = zarn::success();
+  // Predecessors in body order: each terminator is rebuilt once, whatever its edges.
+  for (Block &block : curFunction->getBody())
+    if (zarn::failed(result = wirePhiOperands(&block))) break;
+  if (zarn::succeeded(result)) result = checkPhiEdges();
+  curBlock = savedBlock;
+  opBuilder.restoreInsertionPoint(saved);
+  if (zarn::succeeded(result)) phiOperandsByEdge.clear();
+  return result;
+}
+
+zarn::LogicalResult Deserializer::wirePhiOperands(Block *block) {
+  if (block->empty()) return zarn::success();
+  Operation *terminator = &block->back();
+  if (!isBranch(terminator)) return zarn::success();
+  unsigned numSuccessors = terminator->getNumSuccessors();
+  bool feedsPhis = false;
+  for (unsigned i = 0; i < numSuccessors && !feedsPhis; ++i)
+    feedsPhis = terminator->getSuccessor(i)->getNumArguments() != 0;
+  if (!feedsPhis) return zarn::success();
+
+  // Values resolve just before the terminator: materialised constants belong to this edge.
+  opBuilder.setInsertionPoint(terminator);
+  curBlock = block;
+  phiValues.clear();
+  zarn::SmallVector<uint32_t, 8> groupEnds;
+  for (unsigned i = 0; i < numSuccessors; ++i) {
+    Block *successor = terminator->getSuccessor(i);
+    unsigned numArguments = successor->getNumArguments();
+    if (numArguments == 0) {
+      OperandRange kept = terminator->getSuccessorOperands(i);
+      phiValues.append(kept.begin(), kept.end());
+    } else {
+      auto edge = phiOperandsByEdge.find({block, successor});
+      if (edge == phiOperandsByEdge.end() || edge->second.size() != numArguments)
+        return emitError(unknownLoc, "block <id> ")
+               << getLabelId(block) << " branches to block <id> " << getLabelId(successor)
+               << ", but not every OpPhi of the target names it as a parent";
+      for (uint32_t id : edge->second) {
+        Value value = getValue(id);
+        if (!value) return emitError(unknownLoc, "OpPhi references undefined value!");
+        if (zarn::failed(checkVisibleHere(id, value))) return zarn::failure();
+        phiValues.push_back(value);
+      }
+    }
+    groupEnds.push_back(static_cast<uint32_t>(phiValues.size()));
+  }
+
+  zarn::SmallVector<ValueRange, 8> groups;
+  uint32_t start = 0;
+  for (uint32_t end : groupEnds) {
+    groups.push_back(ValueRange(zarn::ArrayRef<Value>(phiValues.data() + start, end - start)));
+    start = end;
+  }
+  Operation *rebuilt =
+      Operation::create(terminator->getLoc(), terminator->getName(), TypeRange(),
+                        terminator->getNonSuccessorOperands(), terminator->getAttrDictionary(),
+                        terminator->getSuccessors(), groups, /*numRegions=*/0);
+  opBuilder.insert(rebuilt);
+  terminator->erase();
+  // Consumed lists are emptied: whatever is left names a parent that does not branch there.
+  for (unsigned i = 0; i < numSuccessors; ++i) {
+    auto edge = phiOperandsByEdge.find({block, rebuilt->getSuccessor(i)});
+    if (edge != phiOperandsByEdge.end()) edge->second.clear();
+  }
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::checkPhiEdges() {
+  for (auto &[edge, values] : phiOperandsByEdge) {
+    if (values.empty()) continue;
+    auto [parent, target] = edge;
+    if (parent->empty())
+      return emitError(unknownLoc, "OpPhi parent block <id> ")
+             << getLabelId(parent) << " has no instructions";
+    if (!isBranch(&parent->back()))
+      return emitError(unknownLoc, "unimplemented terminator for Phi creation");
+    return emitError(unknownLoc, "OpPhi parent block <id> ")
+           << getLabelId(parent) << " does not branch to block <id> " << getLabelId(target);
+  }
+  // A branch that is not the last operation of its block was not rebuilt.
+  for (Block &block : curFunction->getBody()) {
+    unsigned numArguments = block.getNumArguments();
+    if (numArguments == 0 || block.isEntryBlock()) continue;
+    for (BlockOperand &use : block.getUses())
+      if (use.getOwner()->getSuccessorOperands(use.getOperandNumber()).size() != numArguments)
+        return emitError(unknownLoc, "a branch to block <id> ")
+               << getLabelId(&block) << " passes no values to its OpPhi instructions";
+  }
+  return zarn::success();
+}
+
+}  // namespace vesk::spirv

@@ -1,4 +1,259 @@
-#include "Deserializer/Pending.h"
+#include <string>
 
-VESK_PENDING_HANDLER(processFunction, OpFunction)
-VESK_PENDING_HANDLER(processLabel, OpLabel)
+#include "vesk/IR/Diagnostics.h"
+#include "vesk/IR/Operation.h"
+#include "vesk/spirv/Deserializer.h"
+
+namespace vesk::spirv {
+
+namespace {
+// OpFunction [result type, function, control, function type]; OpFunctionParameter [type, id];
+// OpLabel [id].
+constexpr size_t kFunctionWords = 4;
+constexpr size_t kFunctionParameterWords = 2;
+constexpr size_t kLabelWords = 1;
+
+constexpr zarn::StringRef kFunctionSymbolPrefix = "spirv_fn_";
+constexpr zarn::StringRef kArgDecorationAttr = "spirv.decoration";
+
+// The block an operation result or a block argument belongs to.
+Block *definingBlock(Value value) {
+  if (auto argument = dyn_cast<BlockArgument>(value)) return argument.getOwner();
+  return OpResult(value).getOwner()->getBlock();
+}
+
+bool returnTypeMatches(FunctionType functionType, Type resultType) {
+  if (isa<NoneType>(resultType)) return functionType.getNumResults() == 0;
+  return functionType.getNumResults() != 1 || functionType.getResult(0) == resultType;
+}
+}  // namespace
+
+zarn::LogicalResult Deserializer::processFunction(zarn::ArrayRef<uint32_t> operands) {
+  if (curFunction) return emitError(unknownLoc, "found function inside function");
+  if (curGraph) return emitError(unknownLoc, "found function inside graph");
+  if (operands.size() != kFunctionWords)
+    return emitError(unknownLoc, "OpFunction must have 4 parameters");
+  Type resultType = typeMap.lookup(operands[0]);
+  if (!resultType) return emitError(unknownLoc, "undefined result type from <id> ") << operands[0];
+  uint32_t functionId = operands[1];
+  if (funcMap.contains(functionId))
+    return emitError(unknownLoc, "duplicate function definition/declaration");
+  std::optional<FunctionControl> control = symbolizeFunctionControl(operands[2]);
+  if (!control) return emitError(unknownLoc, "unknown Function Control: ") << operands[2];
+  auto functionType = dyn_cast_or_null<FunctionType>(typeMap.lookup(operands[3]));
+  if (!functionType)
+    return emitError(unknownLoc, "unknown function type from <id> ") << operands[3];
+  if (!returnTypeMatches(functionType, resultType))
+    return emitError(unknownLoc, "mismatch in function type ")
+           << functionType << " and return type " << resultType << " specified";
+
+  zarn::ArrayRef<NamedAttribute> decorationAttrs;
+  auto recorded = decorations.find(functionId);
+  if (recorded != decorations.end()) decorationAttrs = recorded->second.getAttrs();
+  auto function = FuncOp::create(opBuilder, unknownLoc, getFunctionSymbol(functionId), functionType,
+                                 *control, decorationAttrs);
+  funcMap[functionId] = function;
+  curFunction = function;
+  Block *entry = function.addEntryBlock();
+
+  unsigned numInputs = functionType.getNumInputs();
+  zarn::SmallVector<Attribute, 4> argAttrs;
+  argAttrs.resize(numInputs);
+  zarn::SmallVector<uint32_t, 4> parameterIds;
+  bool anyArgAttrs = false;
+  for (unsigned i = 0; i < numInputs; ++i) {
+    Opcode opcode;
+    zarn::ArrayRef<uint32_t> words;
+    if (zarn::failed(sliceInstruction(opcode, words, Opcode::OpFunctionParameter)))
+      return zarn::failure();
+    if (opcode != Opcode::OpFunctionParameter)
+      return emitError(unknownLoc, "missing OpFunctionParameter instruction for argument ") << i;
+    if (words.size() != kFunctionParameterWords)
+      return emitError(unknownLoc, "expected result type and result <id> for OpFunctionParameter");
+    Type parameterType = typeMap.lookup(words[0]);
+    if (!parameterType || parameterType != functionType.getInput(i))
+      return emitError(unknownLoc, "mismatch in argument type between function type definition ")
+             << functionType << " and argument type definition " << parameterType << " at argument "
+             << i;
+    uint32_t parameterId = words[1];
+    if (isValueId(parameterId))
+      return emitError(unknownLoc, "duplicate definition of result <id> ") << parameterId;
+    if (zarn::failed(setFunctionArgAttrs(parameterId, argAttrs, i))) return zarn::failure();
+    anyArgAttrs |= !cast<DictionaryAttr>(argAttrs[i]).empty();
+    valueMap[parameterId] = entry->getArgument(i);
+    parameterIds.push_back(parameterId);
+  }
+  if (anyArgAttrs) function.setAllArgAttrs(argAttrs);
+
+  LinkageAttributesAttr linkage = function.getLinkageAttributes();
+  if (linkage && linkage.getLinkageType().getValue() == LinkageType::Import) {
+    // The parameters go with the body: nothing may resolve to an argument that was freed.
+    for (uint32_t parameterId : parameterIds) valueMap.erase(parameterId);
+    function.eraseBody();
+  }
+
+  OpBuilder::InsertPoint saved = opBuilder.saveInsertionPoint();
+  zarn::LogicalResult result = processFunctionBody(function);
+  opBuilder.restoreInsertionPoint(saved);
+  return result;
+}
+
+zarn::LogicalResult Deserializer::processFunctionBody(FuncOp function) {
+  Opcode opcode;
+  zarn::ArrayRef<uint32_t> words;
+  if (zarn::failed(sliceInstruction(opcode, words, Opcode::OpFunctionEnd))) return zarn::failure();
+  if (opcode == Opcode::OpFunctionEnd) return processFunctionEnd(words);
+  if (opcode != Opcode::OpLabel)
+    return emitError(unknownLoc, "a basic block must start with OpLabel");
+  if (words.size() != kLabelWords)
+    return emitError(unknownLoc, "OpLabel should only have result <id>");
+  if (function.isDeclaration())
+    return emitError(unknownLoc, "a function with Import linkage cannot have a body");
+
+  auto [label, inserted] = blockMap.try_emplace(words[0], nullptr);
+  if (label->second)
+    return emitError(unknownLoc, "<id> ")
+           << words[0] << " labels a block of another function or graph";
+  label->second = &function.getBody().front();
+  functionLabelIds.push_back(words[0]);
+  if (zarn::failed(processLabel(words))) return zarn::failure();
+
+  while (true) {
+    if (zarn::failed(sliceInstruction(opcode, words, Opcode::OpFunctionEnd)))
+      return zarn::failure();
+    if (opcode == Opcode::OpFunctionEnd) return processFunctionEnd(words);
+    if (zarn::failed(processInstruction(opcode, words))) return zarn::failure();
+  }
+}
+
+std::string Deserializer::getFunctionSymbol(uint32_t id) {
+  auto name = nameMap.find(id);
+  if (name != nameMap.end() && !name->second.empty()) return name->second.str();
+  return kFunctionSymbolPrefix.str() + std::to_string(id);
+}
+
+zarn::LogicalResult Deserializer::setFunctionArgAttrs(uint32_t argId,
+                                                      zarn::SmallVectorImpl<Attribute> &argAttrs,
+                                                      size_t argIndex) {
+  auto recorded = decorations.find(argId);
+  if (recorded == decorations.end()) {
+    argAttrs[argIndex] = DictionaryAttr::get(context);
+    return zarn::success();
+  }
+
+  const Decoration aliasing[] = {Decoration::Aliased, Decoration::Restrict,
+                                 Decoration::AliasedPointer, Decoration::RestrictPointer};
+  StringAttr relaxedPrecision = getDecorationAttrName(Decoration::RelaxedPrecision);
+  std::optional<Decoration> found;
+  for (const NamedAttribute &attr : recorded->second.getAttrs()) {
+    for (Decoration decoration : aliasing) {
+      if (attr.getName() != getDecorationAttrName(decoration)) continue;
+      if (found)
+        return emitError(unknownLoc,
+                         "more than one Aliased/Restrict decorations for function argument with "
+                         "result <id> ")
+               << argId;
+      found = decoration;
+      break;
+    }
+    if (attr.getName() == relaxedPrecision) {
+      if (found)
+        return emitError(unknownLoc,
+                         "already found a decoration for function argument with result <id> ")
+               << argId;
+      found = Decoration::RelaxedPrecision;
+    }
+  }
+  if (!found)
+    return emitError(unknownLoc,
+                     "unimplemented decoration support for function argument with result <id> ")
+           << argId;
+
+  NamedAttribute entry(opBuilder.getStringAttr(kArgDecorationAttr),
+                       DecorationAttr::get(context, *found));
+  argAttrs[argIndex] = DictionaryAttr::get(context, entry);
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processFunctionEnd(zarn::ArrayRef<uint32_t> operands) {
+  if (!operands.empty()) return emitError(unknownLoc, "unexpected operands for OpFunctionEnd");
+  if (zarn::failed(wireUpBlockArgument())) return zarn::failure();
+  if (zarn::failed(structurizeControlFlow())) return zarn::failure();
+
+  for (uint32_t id : functionLabelIds) blockMap[id] = &closedLabel;
+  functionLabelIds.clear();
+  labelledBlocks.clear();
+  curBlock = nullptr;
+  curFunction.reset();
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processLabel(zarn::ArrayRef<uint32_t> operands) {
+  if (!curFunction) return emitError(unknownLoc, "OpLabel must appear inside a function");
+  if (operands.size() != kLabelWords)
+    return emitError(unknownLoc, "OpLabel should only have result <id>");
+  Block *block = getOrCreateBlock(operands[0]);
+  if (!block) return zarn::failure();
+  if (!labelledBlocks.insert(block).second)
+    return emitError(unknownLoc, "a second OpLabel for <id> ") << operands[0];
+  opBuilder.setInsertionPointToStart(block);
+  curBlock = block;
+  return zarn::success();
+}
+
+Block *Deserializer::getOrCreateBlock(uint32_t id) {
+  Region *body = getOpenBody();
+  auto [entry, inserted] = blockMap.try_emplace(id, nullptr);
+  if (Block *block = entry->second) {
+    if (body && block->getParent() == body) return block;
+    emitError(unknownLoc, "<id> ") << id << " labels a block of another function or graph";
+    return nullptr;
+  }
+  if (!curFunction) {
+    emitError(unknownLoc, "label <id> ") << id << " names no block of this body";
+    return nullptr;
+  }
+  auto *block = new Block();
+  body->push_back(block);
+  entry->second = block;
+  functionLabelIds.push_back(id);
+  return block;
+}
+
+Region *Deserializer::getOpenBody() const {
+  if (curFunction) return &curFunction->getBody();
+  if (curGraph && curGraph->getOperation()->getNumRegions() != 0)
+    return &curGraph->getOperation()->getRegion(0);
+  return nullptr;
+}
+
+bool Deserializer::isVisibleHere(Value value) const {
+  Block *here = opBuilder.getInsertionBlock();
+  Region *defined = definingBlock(value)->getParent();
+  return here && defined && defined == here->getParent();
+}
+
+zarn::LogicalResult Deserializer::checkVisibleHere(uint32_t id, Value value) {
+  if (isVisibleHere(value)) return zarn::success();
+  return emitError(unknownLoc, "result <id> ")
+         << id << " is used outside the function or graph that defines it";
+}
+
+bool Deserializer::isValueId(uint32_t id) const {
+  auto present = [id](const auto &map) {
+    auto it = map.find(id);
+    return it != map.end() && static_cast<bool>(it->second);
+  };
+  return constantMap.contains(id) || constantCompositeReplicateMap.contains(id) ||
+         present(globalVariableMap) || present(specConstMap) || present(specConstCompositeMap) ||
+         present(specConstCompositeReplicateMap) || specConstOperationMap.contains(id) ||
+         present(undefMap) || graphConstantMap.contains(id) || valueMap.contains(id);
+}
+
+uint32_t Deserializer::getLabelId(Block *block) const {
+  for (uint32_t id : functionLabelIds)
+    if (blockMap.lookup(id) == block) return id;
+  return 0;
+}
+
+}  // namespace vesk::spirv

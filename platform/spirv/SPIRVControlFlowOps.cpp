@@ -36,22 +36,22 @@ void FuncOp::build(OpBuilder& builder, OperationState& state, zarn::StringRef na
   state.numRegions = 1;
 }
 
-zarn::StringRef FuncOp::getSymName() {
+zarn::StringRef FuncOp::getSymName() const {
   auto name = getOperation()->getAttrOfType<StringAttr>(kSymNameAttr);
   return name ? name.getValue() : zarn::StringRef();
 }
 
-FunctionType FuncOp::getFunctionType() {
+FunctionType FuncOp::getFunctionType() const {
   auto type = getOperation()->getAttrOfType<TypeAttr>(kFunctionTypeAttr);
   return type ? dyn_cast<FunctionType>(type.getValue()) : FunctionType();
 }
 
-FunctionControl FuncOp::getFunctionControl() {
+FunctionControl FuncOp::getFunctionControl() const {
   auto control = getOperation()->getAttrOfType<FunctionControlAttr>(kFunctionControlAttr);
   return control ? control.getValue() : FunctionControl::None;
 }
 
-LinkageAttributesAttr FuncOp::getLinkageAttributes() {
+LinkageAttributesAttr FuncOp::getLinkageAttributes() const {
   return getOperation()->getAttrOfType<LinkageAttributesAttr>(kLinkageAttributesAttr);
 }
 
@@ -71,11 +71,11 @@ void FuncOp::eraseBody() {
   while (!body.empty()) body.back().erase();
 }
 
-ArrayAttr FuncOp::getArgAttrsAttr() {
+ArrayAttr FuncOp::getArgAttrsAttr() const {
   return getOperation()->getAttrOfType<ArrayAttr>(kArgAttrsAttr);
 }
 
-DictionaryAttr FuncOp::getArgAttrDict(unsigned index) {
+DictionaryAttr FuncOp::getArgAttrDict(unsigned index) const {
   ArrayAttr all = getArgAttrsAttr();
   if (!all || index >= all.size()) return DictionaryAttr();
   return dyn_cast<DictionaryAttr>(all[index]);
@@ -89,13 +89,42 @@ void FuncOp::setAllArgAttrs(zarn::ArrayRef<Attribute> dictionaries) {
   getOperation()->setAttr(kArgAttrsAttr, ArrayAttr::get(ctx, entries));
 }
 
-//===--- BranchOp ---===//
+//===--- Branches ---===//
+
+namespace {
+// A terminator without results or regions, inserted at the builder's point.
+Operation* createTerminator(OpBuilder& builder, Location loc, zarn::StringRef name,
+                            ValueRange operands, DictionaryAttr attributes, BlockRange successors,
+                            zarn::ArrayRef<ValueRange> successorOperands) {
+  OperationName opName = builder.getContext()->getOperationName(name);
+  return builder.insert(Operation::create(loc, opName, TypeRange(), operands, attributes,
+                                          successors, successorOperands, /*numRegions=*/0));
+}
+
+ArrayAttr makeWeightsAttr(Builder& builder, std::pair<uint32_t, uint32_t> weights) {
+  Attribute pair[] = {builder.getI32IntegerAttr(static_cast<int32_t>(weights.first)),
+                      builder.getI32IntegerAttr(static_cast<int32_t>(weights.second))};
+  return builder.getArrayAttr(pair);
+}
+
+ArrayAttr makeLiteralsAttr(Builder& builder, zarn::ArrayRef<int32_t> caseValues) {
+  zarn::SmallVector<Attribute, 16> literals;
+  literals.reserve(caseValues.size());
+  for (int32_t value : caseValues) literals.push_back(builder.getI32IntegerAttr(value));
+  return builder.getArrayAttr(literals);
+}
+}  // namespace
 
 void BranchOp::build(OpBuilder&, OperationState& state, Block* target, ValueRange targetOperands) {
   state.addSuccessors(target, targetOperands);
 }
 
-//===--- BranchConditionalOp ---===//
+BranchOp BranchOp::create(OpBuilder& builder, Location loc, Block* target,
+                          ValueRange targetOperands) {
+  ValueRange groups[] = {targetOperands};
+  return BranchOp(createTerminator(builder, loc, getOperationName(), ValueRange(), DictionaryAttr(),
+                                   BlockRange({target}), groups));
+}
 
 zarn::ArrayRef<zarn::StringRef> BranchConditionalOp::getAttributeNames() {
   return kBranchConditionalAttributeNames;
@@ -108,18 +137,27 @@ void BranchConditionalOp::build(OpBuilder& builder, OperationState& state, Value
   state.addOperands(condition);
   state.addSuccessors(trueBlock, trueOperands);
   state.addSuccessors(falseBlock, falseOperands);
-  if (weights) {
-    Attribute pair[] = {builder.getI32IntegerAttr(static_cast<int32_t>(weights->first)),
-                        builder.getI32IntegerAttr(static_cast<int32_t>(weights->second))};
-    state.addAttribute(kBranchWeightsAttr, builder.getArrayAttr(pair));
-  }
+  if (weights) state.addAttribute(kBranchWeightsAttr, makeWeightsAttr(builder, *weights));
 }
 
-ArrayAttr BranchConditionalOp::getBranchWeightsAttr() {
+BranchConditionalOp BranchConditionalOp::create(
+    OpBuilder& builder, Location loc, Value condition, Block* trueBlock, ValueRange trueOperands,
+    Block* falseBlock, ValueRange falseOperands,
+    std::optional<std::pair<uint32_t, uint32_t>> weights) {
+  DictionaryAttr attributes;
+  if (weights)
+    attributes = builder.getDictionaryAttr(
+        builder.getNamedAttr(kBranchWeightsAttr, makeWeightsAttr(builder, *weights)));
+  Block* successors[] = {trueBlock, falseBlock};
+  ValueRange groups[] = {trueOperands, falseOperands};
+  return BranchConditionalOp(
+      createTerminator(builder, loc, getOperationName(), condition, attributes,
+                       BlockRange(zarn::ArrayRef<Block*>(successors)), groups));
+}
+
+ArrayAttr BranchConditionalOp::getBranchWeightsAttr() const {
   return getOperation()->getAttrOfType<ArrayAttr>(kBranchWeightsAttr);
 }
-
-//===--- SwitchOp ---===//
 
 zarn::ArrayRef<zarn::StringRef> SwitchOp::getAttributeNames() { return kSwitchAttributeNames; }
 
@@ -131,13 +169,30 @@ void SwitchOp::build(OpBuilder& builder, OperationState& state, Value selector,
   state.addSuccessors(defaultTarget, defaultOperands);
   for (size_t i = 0; i < caseTargets.size(); ++i)
     state.addSuccessors(caseTargets[i], i < caseOperands.size() ? caseOperands[i] : ValueRange());
-  zarn::SmallVector<Attribute, 8> literals;
-  literals.reserve(caseValues.size());
-  for (int32_t value : caseValues) literals.push_back(builder.getI32IntegerAttr(value));
-  state.addAttribute(kLiteralsAttr, builder.getArrayAttr(literals));
+  state.addAttribute(kLiteralsAttr, makeLiteralsAttr(builder, caseValues));
 }
 
-ArrayAttr SwitchOp::getLiteralsAttr() {
+SwitchOp SwitchOp::create(OpBuilder& builder, Location loc, Value selector, Block* defaultTarget,
+                          ValueRange defaultOperands, zarn::ArrayRef<int32_t> caseValues,
+                          BlockRange caseTargets, zarn::ArrayRef<ValueRange> caseOperands) {
+  zarn::SmallVector<Block*, 16> successors;
+  successors.reserve(caseTargets.size() + 1);
+  successors.push_back(defaultTarget);
+  successors.append(caseTargets.begin(), caseTargets.end());
+  // Groups are given either for every successor or for none.
+  zarn::SmallVector<ValueRange, 16> groups;
+  if (!defaultOperands.empty() || !caseOperands.empty()) {
+    groups.push_back(defaultOperands);
+    for (size_t i = 0; i < caseTargets.size(); ++i)
+      groups.push_back(i < caseOperands.size() ? caseOperands[i] : ValueRange());
+  }
+  DictionaryAttr attributes = builder.getDictionaryAttr(
+      builder.getNamedAttr(kLiteralsAttr, makeLiteralsAttr(builder, caseValues)));
+  return SwitchOp(createTerminator(builder, loc, getOperationName(), selector, attributes,
+                                   BlockRange(zarn::ArrayRef<Block*>(successors)), groups));
+}
+
+ArrayAttr SwitchOp::getLiteralsAttr() const {
   return getOperation()->getAttrOfType<ArrayAttr>(kLiteralsAttr);
 }
 

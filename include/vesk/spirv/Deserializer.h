@@ -248,7 +248,9 @@ class VESK_SPIRV_API Deserializer {
   zarn::DenseMap<uint32_t, GraphARMOp> graphMap;
   zarn::DenseMap<uint32_t, Block *> blockMap;
   zarn::MapVector<Block *, BlockMergeInfo> mergeInfoByHeader;
-  zarn::DenseMap<std::pair<Block *, Block *>, zarn::SmallVector<uint32_t, 2>> phiOperandsByEdge;
+  // Insertion-ordered, so that the operations materialised for phi values come out in the same
+  // order on every run.
+  zarn::MapVector<std::pair<Block *, Block *>, zarn::SmallVector<uint32_t, 2>> phiOperandsByEdge;
   zarn::DenseMap<uint32_t, Value> valueMap;
   zarn::DenseMap<uint32_t, Type> undefMap;
   zarn::DenseMap<uint32_t, zarn::StringRef> nameMap;
@@ -275,6 +277,39 @@ class VESK_SPIRV_API Deserializer {
   // Whether an OpExtInst names the graph debug-information set.
   VESK_SPIRV_HIDDEN bool isGraphDebugInfo(zarn::ArrayRef<uint32_t> operands) const;
   VESK_SPIRV_HIDDEN bool isAtModuleLevel() const;
+
+  // Functions, blocks and control flow.
+  // The instructions from the first OpLabel (or the OpFunctionEnd) of a function to its end.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult processFunctionBody(FuncOp function);
+  // The region of the function or graph whose body is being decoded; null outside bodies.
+  VESK_SPIRV_HIDDEN Region *getOpenBody() const;
+  // Whether a value may be used at the insertion point. Ids are module-wide, so `valueMap` still
+  // holds the values of closed functions: only those of the body being decoded are visible.
+  VESK_SPIRV_HIDDEN bool isVisibleHere(Value value) const;
+  // Success when `value` (of `id`) is visible here; otherwise a diagnostic naming the id.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult checkVisibleHere(uint32_t id, Value value);
+  // Whether some table resolves `id` to a value; unlike `getValue`, materialises nothing.
+  VESK_SPIRV_HIDDEN bool isValueId(uint32_t id) const;
+  // The block that a branch or merge instruction names: never the entry block. Null after a
+  // diagnostic.
+  VESK_SPIRV_HIDDEN Block *getTargetBlock(uint32_t id, zarn::StringRef instruction);
+  // The label id of a block of the open function, for messages.
+  VESK_SPIRV_HIDDEN uint32_t getLabelId(Block *block) const;
+  // Rebuilds the terminator of `block` so that each successor with phi arguments gets the values
+  // its edge recorded.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult wirePhiOperands(Block *block);
+  // Refuses phi lists that no terminator consumed and branches that still pass no values.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult checkPhiEdges();
+
+  // Label ids that the open function entered into `blockMap`. When it ends they are pointed at
+  // `closedLabel`, an empty block in no region: a later body that names them is refused, and
+  // no entry is left to dangle when a block of the function is erased.
+  zarn::SmallVector<uint32_t, 0> functionLabelIds;
+  // The blocks of the open function whose OpLabel has been decoded.
+  zarn::DenseSet<Block *> labelledBlocks;
+  Block closedLabel;
+  // Values of one rebuilt terminator's successor groups, kept to reuse their room.
+  zarn::SmallVector<Value, 8> phiValues;
 
   // Names, decorations, globals.
   // The attribute name a decoration is recorded under: its name in snake_case, made once.

@@ -37,23 +37,23 @@ class VESK_SPIRV_DIALECT_API FuncOp : public ::vesk::Op<FuncOp> {
                     FunctionType type, FunctionControl control = FunctionControl::None,
                     zarn::ArrayRef<NamedAttribute> attributes = {});
 
-  zarn::StringRef getSymName();
-  FunctionType getFunctionType();
-  FunctionControl getFunctionControl();
+  zarn::StringRef getSymName() const;
+  FunctionType getFunctionType() const;
+  FunctionControl getFunctionControl() const;
   // Null when the function has no linkage decoration.
-  LinkageAttributesAttr getLinkageAttributes();
+  LinkageAttributesAttr getLinkageAttributes() const;
 
-  Region& getBody() { return getOperation()->getRegion(0); }
-  bool isDeclaration() { return getBody().empty(); }
+  Region& getBody() const { return getOperation()->getRegion(0); }
+  bool isDeclaration() const { return getBody().empty(); }
   // A new block at the end of the body with one argument per input of the function type.
   Block* addEntryBlock();
   // Frees every block of the body. Their values must have no uses left outside the body.
   void eraseBody();
 
   // The "arg_attrs" array; null when no argument has attributes.
-  ArrayAttr getArgAttrsAttr();
+  ArrayAttr getArgAttrsAttr() const;
   // The attributes of argument `index`; null when there are none.
-  DictionaryAttr getArgAttrDict(unsigned index);
+  DictionaryAttr getArgAttrDict(unsigned index) const;
   // Sets "arg_attrs" to one dictionary per argument (a null entry becomes an empty one).
   void setAllArgAttrs(zarn::ArrayRef<Attribute> dictionaries);
 };
@@ -68,9 +68,13 @@ class VESK_SPIRV_DIALECT_API BranchOp : public ::vesk::Op<BranchOp> {
   using Op::build;
   static void build(OpBuilder& builder, OperationState& state, Block* target,
                     ValueRange targetOperands = {});
+  // The same as build and insert, without an OperationState: decoders make these by the million.
+  using Op::create;
+  static BranchOp create(OpBuilder& builder, Location loc, Block* target,
+                         ValueRange targetOperands = {});
 
-  Block* getTarget() { return getOperation()->getSuccessor(0); }
-  OperandRange getTargetOperands() { return getOperation()->getSuccessorOperands(0); }
+  Block* getTarget() const { return getOperation()->getSuccessor(0); }
+  OperandRange getTargetOperands() const { return getOperation()->getSuccessorOperands(0); }
 };
 
 // A two-way branch on an i1: the true successor, then the false one. With weights it carries
@@ -85,14 +89,19 @@ class VESK_SPIRV_DIALECT_API BranchConditionalOp : public ::vesk::Op<BranchCondi
   static void build(OpBuilder& builder, OperationState& state, Value condition, Block* trueBlock,
                     ValueRange trueOperands, Block* falseBlock, ValueRange falseOperands,
                     std::optional<std::pair<uint32_t, uint32_t>> weights = std::nullopt);
+  using Op::create;
+  static BranchConditionalOp create(
+      OpBuilder& builder, Location loc, Value condition, Block* trueBlock, ValueRange trueOperands,
+      Block* falseBlock, ValueRange falseOperands,
+      std::optional<std::pair<uint32_t, uint32_t>> weights = std::nullopt);
 
-  Value getCondition() { return getOperation()->getOperand(0); }
-  Block* getTrueBlock() { return getOperation()->getSuccessor(0); }
-  Block* getFalseBlock() { return getOperation()->getSuccessor(1); }
-  OperandRange getTrueBlockArguments() { return getOperation()->getSuccessorOperands(0); }
-  OperandRange getFalseBlockArguments() { return getOperation()->getSuccessorOperands(1); }
+  Value getCondition() const { return getOperation()->getOperand(0); }
+  Block* getTrueBlock() const { return getOperation()->getSuccessor(0); }
+  Block* getFalseBlock() const { return getOperation()->getSuccessor(1); }
+  OperandRange getTrueBlockArguments() const { return getOperation()->getSuccessorOperands(0); }
+  OperandRange getFalseBlockArguments() const { return getOperation()->getSuccessorOperands(1); }
   // Null without weights.
-  ArrayAttr getBranchWeightsAttr();
+  ArrayAttr getBranchWeightsAttr() const;
 };
 
 // A multi-way branch: the default successor first, then one per case, in the order of the case
@@ -108,14 +117,20 @@ class VESK_SPIRV_DIALECT_API SwitchOp : public ::vesk::Op<SwitchOp> {
   static void build(OpBuilder& builder, OperationState& state, Value selector, Block* defaultTarget,
                     ValueRange defaultOperands, zarn::ArrayRef<int32_t> caseValues,
                     BlockRange caseTargets, zarn::ArrayRef<ValueRange> caseOperands = {});
+  using Op::create;
+  static SwitchOp create(OpBuilder& builder, Location loc, Value selector, Block* defaultTarget,
+                         ValueRange defaultOperands, zarn::ArrayRef<int32_t> caseValues,
+                         BlockRange caseTargets, zarn::ArrayRef<ValueRange> caseOperands = {});
 
-  Value getSelector() { return getOperation()->getOperand(0); }
-  Block* getDefaultTarget() { return getOperation()->getSuccessor(0); }
-  OperandRange getDefaultOperands() { return getOperation()->getSuccessorOperands(0); }
-  unsigned getNumCases() { return getOperation()->getNumSuccessors() - 1; }
-  Block* getCaseTarget(unsigned i) { return getOperation()->getSuccessor(i + 1); }
-  OperandRange getCaseOperands(unsigned i) { return getOperation()->getSuccessorOperands(i + 1); }
-  ArrayAttr getLiteralsAttr();
+  Value getSelector() const { return getOperation()->getOperand(0); }
+  Block* getDefaultTarget() const { return getOperation()->getSuccessor(0); }
+  OperandRange getDefaultOperands() const { return getOperation()->getSuccessorOperands(0); }
+  unsigned getNumCases() const { return getOperation()->getNumSuccessors() - 1; }
+  Block* getCaseTarget(unsigned i) const { return getOperation()->getSuccessor(i + 1); }
+  OperandRange getCaseOperands(unsigned i) const {
+    return getOperation()->getSuccessorOperands(i + 1);
+  }
+  ArrayAttr getLiteralsAttr() const;
 };
 
 }  // namespace vesk::spirv
