@@ -1,3 +1,4 @@
+#include "decoders/Decoders.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/spirv/Deserializer.h"
 
@@ -10,13 +11,31 @@ zarn::LogicalResult Deserializer::reportUnhandled(Opcode opcode) {
   return emitError(unknownLoc, "unhandled deserialization of ") << name;
 }
 
-zarn::LogicalResult Deserializer::dispatchToAutogenDeserialization(
-    Opcode opcode, zarn::ArrayRef<uint32_t> words) {
+// Instructions that the routing hands to handlers of their own.
+#define UNSUPPORTED(CLASS, OPCODE)                                                                 \
+  template <>                                                                                      \
+  VESK_SPIRV_HIDDEN zarn::LogicalResult Deserializer::processOp<CLASS>(zarn::ArrayRef<uint32_t>) { \
+    return emitError(unknownLoc, "unsupported deserialization for ")                               \
+           << CLASS::getOperationName() << " op";                                                  \
+  }
+#include "DeserializeOps/HandWritten.def"
+
+zarn::LogicalResult Deserializer::dispatchToAutogenDeserialization(Opcode opcode,
+                                                                   zarn::ArrayRef<uint32_t> words) {
   switch (static_cast<uint32_t>(opcode)) {
 #define CORE_OP(CLASS, NAME, OPCODE, HAS_RESULT, OPERANDS) \
   case OPCODE:                                             \
     return processOpWithoutGrammarAttr(words, NAME, HAS_RESULT, OPERANDS);
 #include "DeserializeOps/GenericInstructions.def"
+#define DECODER(CLASS, OPCODE, RESULT, ...) \
+  case OPCODE:                              \
+    return processOp<CLASS>(words);
+#include "decoders/Decoders.def"
+#define HAND_WRITTEN(CLASS, OPCODE) \
+  case OPCODE:                      \
+    return processOp<CLASS>(words);
+#define UNSUPPORTED(CLASS, OPCODE) HAND_WRITTEN(CLASS, OPCODE)
+#include "DeserializeOps/HandWritten.def"
     default:
       return reportUnhandled(opcode);
   }

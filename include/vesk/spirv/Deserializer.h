@@ -33,6 +33,11 @@
 namespace vesk {
 namespace spirv {
 
+namespace decoders {
+struct Item;
+struct Layout;
+}  // namespace decoders
+
 // The OpLine in force.
 struct DebugLine {
   uint32_t fileId;
@@ -277,6 +282,15 @@ class VESK_SPIRV_API Deserializer {
   // Whether an OpExtInst names the graph debug-information set.
   VESK_SPIRV_HIDDEN bool isGraphDebugInfo(zarn::ArrayRef<uint32_t> operands) const;
   VESK_SPIRV_HIDDEN bool isAtModuleLevel() const;
+
+  // Generated decoders: one instruction read by its layout (decoders/Template.h), and one of its
+  // grammar items read into the operation's state.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult decodeLayout(const decoders::Layout &layout,
+                                                     zarn::ArrayRef<uint32_t> words);
+  VESK_SPIRV_HIDDEN zarn::LogicalResult decodeItem(const decoders::Layout &layout,
+                                                   const decoders::Item &item,
+                                                   zarn::ArrayRef<uint32_t> words,
+                                                   size_t &wordIndex, OperationState &state);
 
   // Functions, blocks and control flow.
   // The instructions from the first OpLabel (or the OpFunctionEnd) of a function to its end.

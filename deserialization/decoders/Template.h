@@ -1,0 +1,87 @@
+#ifndef VESK_DESERIALIZATION_DECODERS_TEMPLATE_H
+#define VESK_DESERIALIZATION_DECODERS_TEMPLATE_H
+
+// The layout of a generated decoder (its operation, whether it has a result, its grammar items in
+// grammar order) and the vocabulary its row is written in. `Deserializer::decodeLayout` is the
+// one routine that reads a layout; each row becomes a thin `processOp<Class>` over it.
+
+#include <cstdint>
+
+#include "vesk/SPIRVDialect/SPIRVEnums.h"
+#include "vesk/spirv/Deserializer.h"
+#include "zarn/ArrayRef.h"
+#include "zarn/StringRef.h"
+
+namespace vesk::spirv::decoders {
+
+// What one grammar item reads and what it becomes.
+enum class ItemKind : uint8_t {
+  Operand,            // one <id>, resolved to an operand
+  OperandTail,        // every remaining word as an <id> operand; always last
+  ConstantEnum,       // an integer constant's low 32 bits as an enumerant
+  LiteralEnum,        // the word itself as an enumerant or mask
+  MemoryOperands,     // a memory-operands mask, then "alignment" when the mask is Aligned
+  LiteralI32,         // the word as a signed 32-bit integer
+  LiteralI32Array,    // every remaining word as signed 32-bit integers; always last
+  TypeAttribute,      // the type an <id> names
+  ConstantAttribute,  // the attribute of the normal constant an <id> names
+};
+
+struct Item {
+  ItemKind kind;
+  zarn::StringRef name = {};       // the attribute's name; empty for operands
+  EnumKind enumKind = EnumKind{};  // for the enum kinds and the memory-operands mask
+};
+
+struct Layout {
+  zarn::StringRef className;  // "::vesk::spirv::LoadOp", as every message names it
+  zarn::StringRef operationName;
+  bool hasResult;
+  zarn::ArrayRef<Item> items;
+};
+
+// The word after a memory-operands mask with the Aligned bit.
+inline constexpr zarn::StringRef kAlignmentAttrName = "alignment";
+
+// The words of a row: `DECODER(LoadOp, 61, yes, operand, memoryAccess)`. Add an item here when a
+// row needs one that is missing.
+namespace row {
+inline constexpr bool yes = true;
+inline constexpr bool no = false;
+
+inline constexpr Item operand{ItemKind::Operand};
+inline constexpr Item operands{ItemKind::OperandTail};
+
+inline constexpr Item storageClass{ItemKind::LiteralEnum, "storage_class", EnumKind::StorageClass};
+inline constexpr Item memoryAccess{ItemKind::MemoryOperands, "memory_access",
+                                   EnumKind::MemoryAccess};
+inline constexpr Item indices{ItemKind::LiteralI32Array, "indices"};
+inline constexpr Item components{ItemKind::LiteralI32Array, "components"};
+
+inline constexpr Item memoryScope{ItemKind::ConstantEnum, "memory_scope", EnumKind::Scope};
+inline constexpr Item semantics{ItemKind::ConstantEnum, "semantics", EnumKind::MemorySemantics};
+inline constexpr Item equalSemantics{ItemKind::ConstantEnum, "equal_semantics",
+                                     EnumKind::MemorySemantics};
+inline constexpr Item unequalSemantics{ItemKind::ConstantEnum, "unequal_semantics",
+                                       EnumKind::MemorySemantics};
+}  // namespace row
+
+}  // namespace vesk::spirv::decoders
+
+// The exported decoder of one row. The items are spelled inside namespace `row`, so a row names
+// them bare. Expand inside namespace vesk::spirv.
+#define VESK_DEFINE_DECODER(CLASS, RESULT, ...)                                                    \
+  namespace decoders::row {                                                                        \
+  inline constexpr Item CLASS##Items[] = {__VA_ARGS__};                                            \
+  inline constexpr bool CLASS##HasResult = RESULT;                                                 \
+  }                                                                                                \
+  template <>                                                                                      \
+  VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<CLASS>(                               \
+      zarn::ArrayRef<uint32_t> words) {                                                            \
+    static constexpr decoders::Layout kLayout{"::vesk::spirv::" #CLASS, CLASS::getOperationName(), \
+                                              decoders::row::CLASS##HasResult,                     \
+                                              decoders::row::CLASS##Items};                        \
+    return decodeLayout(kLayout, words);                                                           \
+  }
+
+#endif  // VESK_DESERIALIZATION_DECODERS_TEMPLATE_H

@@ -1,0 +1,104 @@
+#ifndef VESK_TESTS_DESERIALIZATION_DECODER_HARNESS_H
+#define VESK_TESTS_DESERIALIZATION_DECODER_HARNESS_H
+
+// What the decoder tests share: a Deserializer that has decoded a prelude module and stays open,
+// so that a test can hand single instructions to its dispatchers (the operations land at the end
+// of the module body), and the words of one function around instructions of a test.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/Decode.h"
+#include "support/WordBuilder.h"
+#include "vesk/IR/Diagnostics.h"
+#include "vesk/IR/Printer.h"
+#include "vesk/IR/VeskContext.h"
+#include "vesk/SPIRVDialect/SPIRVOps.h"
+#include "vesk/spirv/Deserializer.h"
+
+namespace vesk::test {
+
+inline Decoded decodeFile(const std::string &name) {
+  auto words = readWordFile(VESK_DESERIALIZATION_TEST_DIR "/" + name + ".spv");
+  if (!words) ADD_FAILURE() << "cannot read " << name << ".spv";
+  return words ? decode(*words) : Decoded{};
+}
+
+// Ids 900 and up: a void function type, and a function of one block that ends in OpReturn.
+inline constexpr uint32_t kVoidType = 900;
+inline constexpr uint32_t kVoidFunctionType = 901;
+inline constexpr uint32_t kFunction = 902;
+inline constexpr uint32_t kFunctionEntry = 903;
+
+inline WordBuilder &functionTypes(WordBuilder &b) {
+  return b.instruction(spirv::Opcode::OpTypeVoid, kVoidType)
+      .instruction(spirv::Opcode::OpTypeFunction, kVoidFunctionType, kVoidType);
+}
+inline WordBuilder &beginFunction(WordBuilder &b) {
+  return b.instruction(spirv::Opcode::OpFunction, kVoidType, kFunction, 0u, kVoidFunctionType)
+      .instruction(spirv::Opcode::OpLabel, kFunctionEntry);
+}
+inline WordBuilder &endFunction(WordBuilder &b) {
+  return b.instruction(spirv::Opcode::OpReturn).instruction(spirv::Opcode::OpFunctionEnd);
+}
+
+class DecoderHarness {
+ public:
+  explicit DecoderHarness(std::vector<uint32_t> prelude) : prelude_(std::move(prelude)) {
+    spirv::registerSPIRVDialect(context_);
+    context_.setDiagnosticHandler(
+        [this](const Diagnostic &diagnostic) { diagnostics_.push_back(diagnostic.str()); });
+    deserializer_.emplace(zarn::ArrayRef<uint32_t>(prelude_.data(), prelude_.size()), &context_,
+                          spirv::DeserializationOptions{});
+    if (failed(deserializer_->deserialize())) ADD_FAILURE() << "prelude refused: " << message();
+    module_ = deserializer_->collect();
+  }
+
+  spirv::Deserializer &operator*() { return *deserializer_; }
+  spirv::Deserializer *operator->() { return &*deserializer_; }
+
+  // The words live as long as the harness, as the Deserializer's views require.
+  zarn::ArrayRef<uint32_t> keep(std::vector<uint32_t> words) {
+    const auto &kept = words_.emplace_back(std::move(words));
+    return zarn::ArrayRef<uint32_t>(kept.data(), kept.size());
+  }
+  bool dispatch(spirv::Opcode opcode, std::vector<uint32_t> words) {
+    diagnostics_.clear();
+    return succeeded(deserializer_->dispatchToAutogenDeserialization(opcode, keep(words)));
+  }
+  bool dispatchExtended(zarn::StringRef set, uint32_t number, std::vector<uint32_t> words) {
+    diagnostics_.clear();
+    return succeeded(
+        deserializer_->dispatchToExtensionSetAutogenDeserialization(set, number, keep(words)));
+  }
+
+  // The only diagnostic since the last dispatch, or a note that there was not exactly one.
+  std::string message() const {
+    if (diagnostics_.size() == 1) return diagnostics_.front();
+    return std::to_string(diagnostics_.size()) + " diagnostics";
+  }
+  Block *body() { return module_->getBody(); }
+  Operation *last() { return body()->empty() ? nullptr : &body()->back(); }
+  std::string printed() {
+    std::ostringstream out;
+    printOperation(out, module_->getOperation());
+    return out.str();
+  }
+  VeskContext &context() { return context_; }
+
+ private:
+  VeskContext context_;
+  std::vector<std::string> diagnostics_;
+  std::vector<uint32_t> prelude_;
+  std::deque<std::vector<uint32_t>> words_;
+  OwningOpRef<spirv::ModuleOp> module_;
+  std::optional<spirv::Deserializer> deserializer_;
+};
+
+}  // namespace vesk::test
+
+#endif  // VESK_TESTS_DESERIALIZATION_DECODER_HARNESS_H
