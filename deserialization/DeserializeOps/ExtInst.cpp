@@ -1,3 +1,4 @@
+#include "decoders/Decoders.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/spirv/Deserializer.h"
 
@@ -52,6 +53,10 @@ zarn::LogicalResult Deserializer::dispatchToExtensionSetAutogenDeserialization(
   case key(ExtendedSet::SET, NUMBER):              \
     return processOpWithoutGrammarAttr(words, NAME, true, OPERANDS);
 #include "DeserializeOps/GenericInstructions.def"
+#define EXT_DECODER(CLASS, SET, NUMBER, ...) \
+  case key(ExtendedSet::SET, NUMBER):        \
+    return processOp<CLASS>(words);
+#include "decoders/Decoders.def"
     default:
       return emitError(unknownLoc, "unhandled deserializations of ")
              << instructionID << " from extension set " << extensionSetName;

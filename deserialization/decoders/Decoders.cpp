@@ -4,6 +4,7 @@
 namespace vesk::spirv {
 
 #define DECODER(CLASS, OPCODE, RESULT, ...) VESK_DEFINE_DECODER(CLASS, RESULT, __VA_ARGS__)
+#define EXT_DECODER(CLASS, SET, NUMBER, ...) VESK_DEFINE_DECODER(CLASS, yes, __VA_ARGS__)
 #include "decoders/Decoders.def"
 
 }  // namespace vesk::spirv

@@ -13,9 +13,10 @@ namespace vesk::spirv {
   VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<CLASS>( \
       zarn::ArrayRef<uint32_t> words);
 #define DECODER(CLASS, OPCODE, RESULT, ...) VESK_DECLARE_DECODER(CLASS)
+#define EXT_DECODER(CLASS, SET, NUMBER, ...) VESK_DECLARE_DECODER(CLASS)
 #include "decoders/Decoders.def"
 #define HAND_WRITTEN(CLASS, OPCODE) VESK_DECLARE_DECODER(CLASS)
-#include "DeserializeOps/HandWritten.def"
+#include "../DeserializeOps/HandWritten.def"
 #undef VESK_DECLARE_DECODER
 
 }  // namespace vesk::spirv

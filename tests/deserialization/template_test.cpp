@@ -54,14 +54,17 @@ const GenericRow kGenericRows[] = {
 struct DecoderRow {
   zarn::StringRef className;
   zarn::StringRef operationName;
-  uint32_t opcode;
+  const char *set;  // null for a core instruction
+  uint32_t key;     // the opcode or the instruction number
   bool hasResult;
   std::vector<Item> items;
 };
 
 const DecoderRow kDecoderRows[] = {
 #define DECODER(CLASS, OPCODE, RESULT, ...) \
-  {#CLASS, CLASS::getOperationName(), OPCODE, RESULT, {__VA_ARGS__}},
+  {#CLASS, CLASS::getOperationName(), nullptr, OPCODE, RESULT, {__VA_ARGS__}},
+#define EXT_DECODER(CLASS, SET, NUMBER, ...) \
+  {#CLASS, CLASS::getOperationName(), #SET, NUMBER, true, {__VA_ARGS__}},
 #include "../../deserialization/decoders/Decoders.def"
 };
 
@@ -117,6 +120,7 @@ std::string setName(const char *row) {
   std::string name = row;
   if (name == "GLSLstd450") return "GLSL.std.450";
   if (name == "OpenCLstd") return "OpenCL.std";
+  if (name == "ArmML") return "Arm.ExperimentalMLOperations.1";
   return "TOSA.001000.1";
 }
 
@@ -205,8 +209,11 @@ TEST(DecoderTable, EveryRowDecodesAndRefusesOneWordMore) {
   for (const auto &row : kDecoderRows) {
     SCOPED_TRACE(row.className.str());
     Instance in = instanceOf(row);
-    auto opcode = static_cast<Opcode>(row.opcode);
-    ASSERT_TRUE(harness.dispatch(opcode, in.words)) << harness.message();
+    auto run = [&](const std::vector<uint32_t> &words) {
+      if (!row.set) return harness.dispatch(static_cast<Opcode>(row.key), words);
+      return harness.dispatchExtended(setName(row.set), row.key, words);
+    };
+    ASSERT_TRUE(run(in.words)) << harness.message();
     Operation *op = harness.last();
     EXPECT_EQ(op->getName().getStringRef(), row.operationName);
     EXPECT_EQ(op->getNumOperands(), in.operands);
@@ -216,11 +223,11 @@ TEST(DecoderTable, EveryRowDecodesAndRefusesOneWordMore) {
     in.words.push_back(kOne);
     ItemKind last = row.items.back().kind;
     if (last == ItemKind::OperandTail || last == ItemKind::LiteralI32Array) {
-      ASSERT_TRUE(harness.dispatch(opcode, in.words)) << harness.message();
+      ASSERT_TRUE(run(in.words)) << harness.message();
       EXPECT_EQ(harness.last()->getNumOperands(), in.operands + (last == ItemKind::OperandTail));
       continue;
     }
-    EXPECT_FALSE(harness.dispatch(opcode, in.words));
+    EXPECT_FALSE(run(in.words));
     EXPECT_EQ(harness.message(),
               "found more operands than expected when deserializing ::vesk::spirv::" +
                   row.className.str() + ", only " + std::to_string(in.words.size() - 1) + " of " +
