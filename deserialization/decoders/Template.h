@@ -64,6 +64,29 @@ inline constexpr Item equalSemantics{ItemKind::ConstantEnum, "equal_semantics",
                                      EnumKind::MemorySemantics};
 inline constexpr Item unequalSemantics{ItemKind::ConstantEnum, "unequal_semantics",
                                        EnumKind::MemorySemantics};
+
+// Barriers name their semantics unlike the atomics.
+inline constexpr Item executionScope{ItemKind::ConstantEnum, "execution_scope", EnumKind::Scope};
+inline constexpr Item memorySemantics{ItemKind::ConstantEnum, "memory_semantics",
+                                      EnumKind::MemorySemantics};
+
+inline constexpr Item format{ItemKind::LiteralEnum, "format", EnumKind::PackedVectorFormat};
+
+inline constexpr Item matrixLayout{ItemKind::ConstantEnum, "matrix_layout",
+                                   EnumKind::CooperativeMatrixLayoutKHR};
+inline constexpr Item memoryOperand{ItemKind::MemoryOperands, "memory_operand",
+                                    EnumKind::MemoryAccess};
+inline constexpr Item matrixOperands{ItemKind::LiteralEnum, "matrix_operands",
+                                     EnumKind::CooperativeMatrixOperandsKHR};
+inline constexpr Item cooperativeMatrixType{ItemKind::TypeAttribute, "cooperative_matrix_type"};
+
+inline constexpr Item opcode{ItemKind::LiteralI32, "opcode"};
+
+inline constexpr Item groupOperation{ItemKind::LiteralEnum, "group_operation",
+                                     EnumKind::GroupOperation};
+inline constexpr Item direction{ItemKind::ConstantEnum, "direction", EnumKind::QuadSwapDirection};
+inline constexpr Item imageOperands{ItemKind::LiteralEnum, "image_operands",
+                                    EnumKind::ImageOperands};
 }  // namespace row
 
 }  // namespace vesk::spirv::decoders
