@@ -1,5 +1,6 @@
 // The hand-written decoders of function calls, memory copies and explicit generic casts.
 #include "decoders/Decoders.h"
+#include "decoders/Template.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 #include "vesk/SPIRVDialect/SPIRVAttributes.h"
@@ -34,8 +35,6 @@ constexpr uint32_t kMaskBitsWithIdOperands =
     static_cast<uint32_t>(MemoryAccess::MakePointerVisible) |
     static_cast<uint32_t>(MemoryAccess::AliasScopeINTELMask) |
     static_cast<uint32_t>(MemoryAccess::NoAliasINTELMask);
-
-bool isAligned(uint32_t mask) { return (mask & static_cast<uint32_t>(MemoryAccess::Aligned)) != 0; }
 }  // namespace
 
 template <>
@@ -84,7 +83,7 @@ VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<CopyMemoryOp>(
              << mask;
     state.attributes.append(
         opBuilder.getNamedAttr(names.maskName, MemoryAccessAttr::get(context, MemoryAccess(mask))));
-    if (isAligned(mask) && wordIndex < words.size())
+    if (decoders::hasAlignment(mask) && wordIndex < words.size())
       state.attributes.append(opBuilder.getNamedAttr(
           names.alignmentName,
           opBuilder.getI32IntegerAttr(static_cast<int32_t>(words[wordIndex++]))));

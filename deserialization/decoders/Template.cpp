@@ -15,8 +15,6 @@ using decoders::Layout;
 // Literal lists this long are gathered without allocating; longer ones are rare.
 constexpr size_t kInlineLiterals = 8;
 
-bool isAligned(uint32_t mask) { return (mask & static_cast<uint32_t>(MemoryAccess::Aligned)) != 0; }
-
 // One i32 attribute per word, as one array.
 ArrayAttr literalArray(OpBuilder &builder, zarn::ArrayRef<uint32_t> words) {
   zarn::SmallVector<Attribute, kInlineLiterals> elements;
@@ -77,16 +75,23 @@ zarn::LogicalResult Deserializer::decodeItem(const Layout &layout, const Item &i
     state.operands.push_back(value);
     return zarn::success();
   };
+  // The two lists take every remaining word; every other item takes one.
+  if (item.kind == ItemKind::OperandTail) {
+    for (; wordIndex < words.size(); ++wordIndex)
+      if (failed(addOperand(words[wordIndex]))) return zarn::failure();
+    return zarn::success();
+  }
+  if (item.kind == ItemKind::LiteralI32Array) {
+    addAttribute(item.name, literalArray(opBuilder, words.drop_front(wordIndex)));
+    wordIndex = words.size();
+    return zarn::success();
+  }
   VeskContext *ctx = opBuilder.getContext();
   uint32_t word = words[wordIndex++];
 
   switch (item.kind) {
     case ItemKind::Operand:
       return addOperand(word);
-    case ItemKind::OperandTail:
-      for (--wordIndex; wordIndex < words.size(); ++wordIndex)
-        if (failed(addOperand(words[wordIndex]))) return zarn::failure();
-      return zarn::success();
     case ItemKind::ConstantEnum: {
       IntegerAttr constant = getConstantInt(word);
       if (!constant)
@@ -101,16 +106,12 @@ zarn::LogicalResult Deserializer::decodeItem(const Layout &layout, const Item &i
       return zarn::success();
     case ItemKind::MemoryOperands:
       addAttribute(item.name, EnumAttrBase::get(ctx, item.enumKind, word));
-      if (isAligned(word) && wordIndex < words.size())
+      if (decoders::hasAlignment(word) && wordIndex < words.size())
         addAttribute(decoders::kAlignmentAttrName,
                      opBuilder.getI32IntegerAttr(static_cast<int32_t>(words[wordIndex++])));
       return zarn::success();
     case ItemKind::LiteralI32:
       addAttribute(item.name, opBuilder.getI32IntegerAttr(static_cast<int32_t>(word)));
-      return zarn::success();
-    case ItemKind::LiteralI32Array:
-      addAttribute(item.name, literalArray(opBuilder, words.drop_front(wordIndex - 1)));
-      wordIndex = words.size();
       return zarn::success();
     case ItemKind::TypeAttribute: {
       Type type = typeMap.lookup(word);
@@ -128,6 +129,9 @@ zarn::LogicalResult Deserializer::decodeItem(const Layout &layout, const Item &i
       addAttribute(item.name, constant->first);
       return zarn::success();
     }
+    case ItemKind::OperandTail:
+    case ItemKind::LiteralI32Array:
+      break;
   }
   return zarn::success();
 }
