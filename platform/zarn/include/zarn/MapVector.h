@@ -114,7 +114,9 @@ class MapVector {
   std::pair<iterator, bool> try_emplace(const K& key, Args&&... args) {
     auto [slot, inserted] = index_.try_emplace(key, static_cast<uint32_t>(entries_.size()));
     if (!inserted) return {iteratorAt(slot->second), false};
-    if (holes() >= kMinHolesToCompact && holes() > size()) {
+    // The index counts the new key already, the entries not yet.
+    size_t holesBefore = entries_.size() + 1 - size();
+    if (holesBefore >= kMinHolesToCompact && holesBefore > size() - 1) {
       compact();  // Changes only the index's values, so `slot` stays valid.
       slot->second = static_cast<uint32_t>(entries_.size());
     }
