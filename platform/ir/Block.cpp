@@ -32,16 +32,6 @@ Operation* Block::getTerminator() const {
   return &last;
 }
 
-void Block::listNodeAdded(Operation* op) {
-  if (!opOrderValid) return;
-  if (op->getNextNode()) {
-    opOrderValid = false;
-    return;
-  }
-  Operation* prev = op->getPrevNode();
-  op->orderIndex = prev ? prev->orderIndex + 1 : 0;
-}
-
 void Block::updateOrderIfNeeded() const {
   if (opOrderValid) return;
   uint32_t index = 0;
@@ -54,8 +44,7 @@ void Block::updateOrderIfNeeded() const {
 //===--------------------------------------------------------------------===//
 
 BlockArgument Block::addArgument(Type type, Location loc) {
-  auto* impl =
-      new detail::BlockArgumentImpl(type, this, static_cast<uint32_t>(arguments.size()), loc);
+  auto* impl = detail::newBlockArgument(type, this, static_cast<uint32_t>(arguments.size()), loc);
   arguments.push_back(BlockArgument(impl));
   return arguments.back();
 }
@@ -68,7 +57,7 @@ void Block::addArguments(TypeRange types, zarn::ArrayRef<Location> locs) {
 
 BlockArgument Block::insertArgument(unsigned index, Type type, Location loc) {
   assert(index <= arguments.size());
-  auto* impl = new detail::BlockArgumentImpl(type, this, index, loc);
+  auto* impl = detail::newBlockArgument(type, this, index, loc);
   arguments.insert(arguments.begin() + index, BlockArgument(impl));
   for (size_t i = index + 1; i < arguments.size(); ++i)
     arguments[i].getImpl()->index = static_cast<uint32_t>(i);
@@ -93,7 +82,7 @@ void Block::eraseArgumentsWhere(const std::vector<bool>& erase) {
     BlockArgument arg = arguments[i];
     if (erase[i]) {
       arg.dropAllUses();
-      delete static_cast<detail::BlockArgumentImpl*>(arg.getImpl());
+      detail::deleteBlockArgument(arg);
       continue;
     }
     arg.getImpl()->index = static_cast<uint32_t>(kept);

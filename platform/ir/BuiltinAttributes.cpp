@@ -150,9 +150,22 @@ static bool fitsInteger(Type type, const zarn::APInt& value) {
   return type && type.isInteger() && IntegerType(type.getImpl()).getWidth() == value.getBitWidth();
 }
 
+[[gnu::noinline]] static AttributeStorage* getIntegerMiss(Type type, const zarn::APInt& value,
+                                                          detail::TypedBitsKey key) {
+  VeskContext* ctx = type.getContext();
+  AttributeStorage* storage = ctx->getUniquer().get<detail::IntegerAttrStorage>(
+      BuiltinAttributeKind::Integer, detail::IntegerAttrStorage::KeyTy(type, value));
+  contextImpl(ctx).integerAttrCache.insert(key.seed(), key, storage);
+  return storage;
+}
+
+// The bits are the value's: the type gives the width, so (type, bits) is the whole key.
 static IntegerAttr getInteger(Type type, const zarn::APInt& value) {
-  return IntegerAttr(type.getContext()->getUniquer().get<detail::IntegerAttrStorage>(
-      BuiltinAttributeKind::Integer, detail::IntegerAttrStorage::KeyTy(type, value)));
+  detail::TypedBitsKey key{type.getImpl(), value.getZExtValue()};
+  if (AttributeStorage* hit =
+          contextImpl(type.getContext()).integerAttrCache.lookup(key.seed(), key))
+    return IntegerAttr(hit);
+  return IntegerAttr(getIntegerMiss(type, value, key));
 }
 
 IntegerAttr IntegerAttr::getChecked(Type type, const zarn::APInt& value) {
@@ -191,12 +204,24 @@ BoolAttr BoolAttr::get(VeskContext* ctx, bool value) {
 }
 bool BoolAttr::getValue() const { return storageOf<detail::BoolAttrStorage>(*this)->value; }
 
+[[gnu::noinline]] static AttributeStorage* getFloatMiss(Type type, const zarn::APFloat& value,
+                                                        detail::TypedBitsKey key) {
+  VeskContext* ctx = type.getContext();
+  AttributeStorage* storage = ctx->getUniquer().get<detail::FloatAttrStorage>(
+      BuiltinAttributeKind::Float, detail::FloatAttrStorage::KeyTy(type, value));
+  contextImpl(ctx).floatAttrCache.insert(key.seed(), key, storage);
+  return storage;
+}
+
 FloatAttr FloatAttr::get(Type type, const zarn::APFloat& value) {
   assert(type.isFloat() && "a float attribute needs a float type");
   assert(value.getSemantics() == FloatType(type.getImpl()).getFloatSemantics() &&
          "a float attribute's value is in its type's format");
-  return FloatAttr(type.getContext()->getUniquer().get<detail::FloatAttrStorage>(
-      BuiltinAttributeKind::Float, detail::FloatAttrStorage::KeyTy(type, value)));
+  // The type fixes the format, so (type, bits) is the whole key.
+  detail::TypedBitsKey key{type.getImpl(), value.bitcastToAPInt().getZExtValue()};
+  if (AttributeStorage* hit = contextImpl(type.getContext()).floatAttrCache.lookup(key.seed(), key))
+    return FloatAttr(hit);
+  return FloatAttr(getFloatMiss(type, value, key));
 }
 
 FloatAttr FloatAttr::get(Type type, double value) {
@@ -213,9 +238,22 @@ double FloatAttr::getValueAsDouble() const { return getValue().convertToDouble()
 // StringAttr, ArrayAttr, DictionaryAttr
 //===----------------------------------------------------------------------===//
 
+[[gnu::noinline]] static AttributeStorage* getStringMiss(VeskContext* ctx, zarn::StringRef value) {
+  AttributeStorage* storage =
+      ctx->getUniquer().get<detail::StringAttrStorage>(BuiltinAttributeKind::String, value);
+  detail::LiteralKey key{value.data(), value.size()};
+  contextImpl(ctx).stringAttrCache.insert(key.seed(), key, storage);
+  return storage;
+}
+
 StringAttr StringAttr::get(VeskContext* ctx, zarn::StringRef value) {
-  return StringAttr(
-      ctx->getUniquer().get<detail::StringAttrStorage>(BuiltinAttributeKind::String, value));
+  // Attribute names come as literals: the same characters at the same address each time.
+  detail::LiteralKey key{value.data(), value.size()};
+  if (AttributeStorage* hit = contextImpl(ctx).stringAttrCache.lookup(key.seed(), key)) {
+    zarn::StringRef interned = storageOf<detail::StringAttrStorage>(hit)->value;
+    if (detail::equalBytes(interned.data(), value.data(), value.size())) return StringAttr(hit);
+  }
+  return StringAttr(getStringMiss(ctx, value));
 }
 zarn::StringRef StringAttr::getValue() const {
   return storageOf<detail::StringAttrStorage>(*this)->value;
@@ -229,18 +267,46 @@ zarn::ArrayRef<Attribute> ArrayAttr::getValue() const {
   return storageOf<detail::ArrayAttrStorage>(*this)->value;
 }
 
-DictionaryAttr DictionaryAttr::get(VeskContext* ctx, zarn::ArrayRef<NamedAttribute> entries) {
+// The dictionaries that operations are made with most: one or two entries, none of them null.
+static bool smallDictionaryKey(zarn::ArrayRef<NamedAttribute> entries,
+                               detail::SmallDictionaryKey& key) {
+  if (entries.size() > 2) return false;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    key.words[2 * i] = entries[i].name.getImpl();
+    key.words[2 * i + 1] = entries[i].value.getImpl();
+    if (!key.words[2 * i] || !key.words[2 * i + 1]) return false;
+  }
+  return true;
+}
+
+[[gnu::noinline]] static AttributeStorage* getDictionaryMiss(
+    VeskContext* ctx, zarn::ArrayRef<NamedAttribute> entries) {
+  detail::VeskContextImpl& impl = contextImpl(ctx);
   if (entries.empty()) {
-    AttributeStorage*& cached = contextImpl(ctx).emptyDictionary;
-    if (cached == nullptr) {
-      cached = ctx->getUniquer().get<detail::DictionaryAttrStorage>(
+    if (impl.emptyDictionary == nullptr) {
+      impl.emptyDictionary = ctx->getUniquer().get<detail::DictionaryAttrStorage>(
           BuiltinAttributeKind::Dictionary, entries);
     }
-    return DictionaryAttr(cached);
+    return impl.emptyDictionary;
   }
-  return DictionaryAttr(ctx->getUniquer().get<detail::DictionaryAttrStorage>(
-      BuiltinAttributeKind::Dictionary, entries));
+  AttributeStorage* storage = ctx->getUniquer().get<detail::DictionaryAttrStorage>(
+      BuiltinAttributeKind::Dictionary, entries);
+  detail::SmallDictionaryKey key;
+  if (smallDictionaryKey(entries, key)) impl.dictionaryCache.insert(key.seed(), key, storage);
+  return storage;
 }
+
+DictionaryAttr DictionaryAttr::get(VeskContext* ctx, zarn::ArrayRef<NamedAttribute> entries) {
+  detail::VeskContextImpl& impl = contextImpl(ctx);
+  if (entries.empty() && impl.emptyDictionary) return DictionaryAttr(impl.emptyDictionary);
+  detail::SmallDictionaryKey key;
+  if (!entries.empty() && smallDictionaryKey(entries, key)) {
+    if (AttributeStorage* hit = impl.dictionaryCache.lookup(key.seed(), key))
+      return DictionaryAttr(hit);
+  }
+  return DictionaryAttr(getDictionaryMiss(ctx, entries));
+}
+
 zarn::ArrayRef<NamedAttribute> DictionaryAttr::getValue() const {
   return storageOf<detail::DictionaryAttrStorage>(*this)->value;
 }

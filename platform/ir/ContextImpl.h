@@ -3,6 +3,8 @@
 
 // What a VeskContext holds; private to libVeskIR.
 
+#include "LookupCache.h"
+#include "OperationPool.h"
 #include "vesk/IR/Attributes.h"
 #include "vesk/IR/BuiltinTypes.h"
 #include "vesk/IR/Diagnostics.h"
@@ -36,10 +38,23 @@ struct VeskContextImpl {
   AttributeStorage* unitAttr = nullptr;
   AttributeStorage* boolAttrs[2] = {};
   AttributeStorage* emptyDictionary = nullptr;
-  AttributeStorage* unknownLoc = nullptr;
+
+  // The memory of operations and block arguments. IR must be erased before its context dies;
+  // what is left then loses this memory unvisited (its blocks are not freed).
+  OperationPool operationPool;
+
+  // In front of the tables, for what callers ask for again and again (LookupCache.h).
+  DirectCache<LiteralKey, OperationNameImpl, 8> operationNameCache;
+  DirectCache<LiteralKey, AttributeStorage, 8> stringAttrCache;
+  DirectCache<TypedBitsKey, AttributeStorage, 8> integerAttrCache;
+  DirectCache<TypedBitsKey, AttributeStorage, 7> floatAttrCache;
+  DirectCache<SmallDictionaryKey, AttributeStorage, 8> dictionaryCache;
 };
 
 inline VeskContextImpl& contextImpl(VeskContext* ctx) { return ctx->getImpl(); }
+
+// The unknown location of a new context (Location.cpp).
+AttributeStorage* makeUnknownLoc(VeskContext* ctx);
 
 }  // namespace vesk::detail
 

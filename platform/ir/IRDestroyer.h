@@ -4,11 +4,25 @@
 #ifndef VESK_IR_IRDESTROYER_H
 #define VESK_IR_IRDESTROYER_H
 
-#include <vector>
+#include <new>
 
+#include "ContextImpl.h"
 #include "vesk/IR/Operation.h"
+#include "zarn/SmallVector.h"
 
 namespace vesk::detail {
+
+// Block arguments live in the pool of their location's context.
+inline BlockArgumentImpl* newBlockArgument(Type type, Block* owner, uint32_t number, Location loc) {
+  void* mem = contextImpl(loc.getContext()).operationPool.allocate(sizeof(BlockArgumentImpl));
+  return new (mem) BlockArgumentImpl(type, owner, number, loc);
+}
+inline void deleteBlockArgument(BlockArgument arg) {
+  auto* impl = static_cast<BlockArgumentImpl*>(arg.getImpl());
+  OperationPool& pool = contextImpl(impl->loc.getContext()).operationPool;
+  impl->~BlockArgumentImpl();
+  pool.deallocate(impl, sizeof(BlockArgumentImpl));
+}
 
 class IRDestroyer {
  public:
@@ -20,6 +34,10 @@ class IRDestroyer {
   void addRegionBlocks(Region& region);
   void run();
 
+  // Frees an operation without regions (or whose regions were taken) after dropping every use
+  // of it and by it.
+  static void freeOperation(Operation* op);
+
   static bool blockIsBare(const Block* block) {
     return block->use_empty() && block->arguments.empty() && block->operations.empty();
   }
@@ -27,9 +45,10 @@ class IRDestroyer {
  private:
   void destroyOperation(Operation* op);
 
-  // Heads of chains of unlinked nodes (see IList::takeAll).
-  std::vector<Operation*> opChains;
-  std::vector<Block*> blockChains;
+  // Heads of chains of unlinked nodes (see IList::takeAll); a chain per level of nesting that is
+  // being freed, so a few suffice without the heap.
+  zarn::SmallVector<Operation*, 8> opChains;
+  zarn::SmallVector<Block*, 8> blockChains;
 };
 
 }  // namespace vesk::detail

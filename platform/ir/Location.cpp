@@ -52,13 +52,9 @@ struct UnknownLocStorage : AttributeStorage {
 
 }  // namespace detail
 
-UnknownLoc UnknownLoc::get(VeskContext* ctx) {
-  AttributeStorage*& cached = detail::contextImpl(ctx).unknownLoc;
-  if (cached == nullptr) {
-    cached = ctx->getUniquer().get<detail::UnknownLocStorage>(BuiltinAttributeKind::UnknownLoc,
-                                                              detail::UnknownLocStorage::KeyTy{});
-  }
-  return UnknownLoc(cached);
+AttributeStorage* detail::makeUnknownLoc(VeskContext* ctx) {
+  return ctx->getUniquer().get<detail::UnknownLocStorage>(BuiltinAttributeKind::UnknownLoc,
+                                                          detail::UnknownLocStorage::KeyTy{});
 }
 
 FileLineColLoc FileLineColLoc::get(StringAttr filename, unsigned line, unsigned column) {

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <new>
 
+#include "ContextImpl.h"
 #include "IRDestroyer.h"
 #include "zarn/SmallVector.h"
 
@@ -25,7 +26,8 @@ static_assert(alignof(Operation) >= alignof(Region) && alignof(Operation) >= ali
 //===--------------------------------------------------------------------===//
 
 Operation::Operation(Location loc, OperationName name, unsigned numResults, unsigned numSuccessors,
-                     unsigned numRegions, unsigned numOperands, DictionaryAttr attrs)
+                     unsigned numRegions, unsigned numOperands, DictionaryAttr attrs,
+                     uint32_t allocBytes)
     : location(loc),
       name(name),
       attrs(attrs),
@@ -34,31 +36,42 @@ Operation::Operation(Location loc, OperationName name, unsigned numResults, unsi
       operandCapacity(numOperands),
       numResults(numResults),
       numSuccessors(numSuccessors),
-      numRegions(numRegions) {}
+      numRegions(numRegions),
+      allocBytes(allocBytes) {}
 
-Operation* Operation::allocate(Location loc, OperationName name, unsigned numResults,
-                               unsigned numSuccessors, unsigned numRegions, unsigned numOperands,
-                               DictionaryAttr attrs) {
+// Inlined into each create: the counts are then mostly known, and most loops vanish.
+[[gnu::always_inline]] inline Operation* Operation::allocate(
+    Location loc, OperationName name, TypeRange resultTypes, unsigned numSuccessors,
+    unsigned numRegions, unsigned numOperands, DictionaryAttr attrs) {
+  auto numResults = static_cast<unsigned>(resultTypes.size());
   size_t prefix = numResults * sizeof(detail::OpResultImpl);
   size_t startsOffset =
       sizeof(Operation) + numRegions * sizeof(Region) + numSuccessors * sizeof(BlockOperand);
   size_t operandsOffset =
       alignUp(startsOffset + numSuccessors * sizeof(uint32_t), alignof(OpOperand));
   size_t total = prefix + operandsOffset + numOperands * sizeof(OpOperand);
-  char* mem = static_cast<char*>(::operator new(total));
+  char* mem =
+      static_cast<char*>(detail::contextImpl(name.getContext()).operationPool.allocate(total));
 
   auto* results = reinterpret_cast<detail::OpResultImpl*>(mem + prefix);
-  for (unsigned i = 0; i < numResults; ++i) new (results - 1 - i) detail::OpResultImpl(Type(), i);
-  auto* op = new (mem + prefix)
-      Operation(loc, name, numResults, numSuccessors, numRegions, numOperands, attrs);
+  if (const Type* types = resultTypes.getContiguous()) {
+    for (unsigned i = 0; i < numResults; ++i)
+      new (results - 1 - i) detail::OpResultImpl(types[i], i);
+  } else {
+    for (unsigned i = 0; i < numResults; ++i)
+      new (results - 1 - i) detail::OpResultImpl(resultTypes[i], i);
+  }
+  auto* op = new (mem + prefix) Operation(loc, name, numResults, numSuccessors, numRegions,
+                                          numOperands, attrs, static_cast<uint32_t>(total));
   for (unsigned i = 0; i < numRegions; ++i)
     new (op->base() + regionsOffset() + i * sizeof(Region)) Region(op);
-  for (unsigned i = 0; i < numSuccessors; ++i)
-    new (op->blockOperands() + i) BlockOperand(op, nullptr);
-  uint32_t* starts = op->successorOperandStarts();
-  for (unsigned i = 0; i < numSuccessors; ++i) starts[i] = numOperands;
+  if (numSuccessors != 0) {
+    for (unsigned i = 0; i < numSuccessors; ++i)
+      new (op->blockOperands() + i) BlockOperand(op, nullptr);
+    uint32_t* starts = op->successorOperandStarts();
+    for (unsigned i = 0; i < numSuccessors; ++i) starts[i] = numOperands;
+  }
   op->operands = reinterpret_cast<OpOperand*>(op->base() + operandsOffset);
-  // The caller constructs the operands.
   return op;
 }
 
@@ -68,6 +81,18 @@ Operation::~Operation() {
   if (operandsOnHeap) ::operator delete(operands);
 }
 
+namespace {
+// Links each value as the next operand of `op`, advancing `operand`.
+[[gnu::always_inline]] inline void appendOperands(Operation* op, OpOperand*& operand,
+                                                  ValueRange values) {
+  if (const Value* contiguous = values.getContiguous()) {
+    for (size_t i = 0, e = values.size(); i < e; ++i) new (operand++) OpOperand(op, contiguous[i]);
+  } else {
+    for (Value value : values) new (operand++) OpOperand(op, value);
+  }
+}
+}  // namespace
+
 Operation* Operation::create(Location loc, OperationName name, TypeRange resultTypes,
                              ValueRange operands, DictionaryAttr attributes, BlockRange successors,
                              zarn::ArrayRef<ValueRange> successorOperands, unsigned numRegions) {
@@ -76,27 +101,41 @@ Operation* Operation::create(Location loc, OperationName name, TypeRange resultT
   for (ValueRange group : successorOperands) total += group.size();
   if (attributes && attributes.empty()) attributes = DictionaryAttr();
 
-  Operation* op = allocate(loc, name, static_cast<unsigned>(resultTypes.size()),
-                           static_cast<unsigned>(successors.size()), numRegions,
-                           static_cast<unsigned>(total), attributes);
-  detail::OpResultImpl* result = op->firstResult();
-  if (const Type* types = resultTypes.getContiguous()) {
-    for (size_t i = 0, e = resultTypes.size(); i < e; ++i) (result - i)->type = types[i];
-  } else {
-    for (size_t i = 0, e = resultTypes.size(); i < e; ++i) (result - i)->type = resultTypes[i];
-  }
+  Operation* op = allocate(loc, name, resultTypes, static_cast<unsigned>(successors.size()),
+                           numRegions, static_cast<unsigned>(total), attributes);
   OpOperand* operand = op->operands;
-  if (const Value* values = operands.getContiguous()) {
-    for (size_t i = 0, e = operands.size(); i < e; ++i) new (operand++) OpOperand(op, values[i]);
-  } else {
-    for (Value value : operands) new (operand++) OpOperand(op, value);
-  }
+  appendOperands(op, operand, operands);
   uint32_t* starts = op->successorOperandStarts();
   for (unsigned i = 0; i < successors.size(); ++i) {
     op->blockOperands()[i].set(successors[i]);
     starts[i] = static_cast<uint32_t>(operand - op->operands);
-    if (i < successorOperands.size())
-      for (Value value : successorOperands[i]) new (operand++) OpOperand(op, value);
+    if (i < successorOperands.size()) appendOperands(op, operand, successorOperands[i]);
+  }
+  return op;
+}
+
+[[gnu::always_inline]] inline Operation* Operation::createFlat(
+    Location loc, OperationName name, TypeRange resultTypes, ValueRange operands,
+    DictionaryAttr attributes, BlockRange successors, const Value* successorOperands,
+    zarn::ArrayRef<unsigned> successorOperandCounts, unsigned numRegions) {
+  size_t total = operands.size();
+  size_t numGroups = std::min(successorOperandCounts.size(), successors.size());
+  for (size_t i = 0; i < numGroups; ++i) total += successorOperandCounts[i];
+  if (attributes && attributes.empty()) attributes = DictionaryAttr();
+
+  Operation* op = allocate(loc, name, resultTypes, static_cast<unsigned>(successors.size()),
+                           numRegions, static_cast<unsigned>(total), attributes);
+  OpOperand* operand = op->operands;
+  appendOperands(op, operand, operands);
+  if (successors.empty()) return op;
+  uint32_t* starts = op->successorOperandStarts();
+  for (unsigned i = 0; i < successors.size(); ++i) {
+    op->blockOperands()[i].set(successors[i]);
+    starts[i] = static_cast<uint32_t>(operand - op->operands);
+    if (i < numGroups) {
+      for (unsigned j = 0; j < successorOperandCounts[i]; ++j)
+        new (operand++) OpOperand(op, *successorOperands++);
+    }
   }
   return op;
 }
@@ -104,7 +143,8 @@ Operation* Operation::create(Location loc, OperationName name, TypeRange resultT
 Operation* Operation::create(Location loc, OperationName name, TypeRange resultTypes,
                              ValueRange operands, DictionaryAttr attributes, BlockRange successors,
                              unsigned numRegions) {
-  return create(loc, name, resultTypes, operands, attributes, successors, {}, numRegions);
+  return createFlat(loc, name, resultTypes, operands, attributes, successors, nullptr, {},
+                    numRegions);
 }
 
 Operation* Operation::create(Location loc, OperationName name, TypeRange resultTypes,
@@ -112,24 +152,18 @@ Operation* Operation::create(Location loc, OperationName name, TypeRange resultT
                              BlockRange successors, unsigned numRegions) {
   DictionaryAttr dict =
       attributes.empty() ? DictionaryAttr() : attributes.getDictionary(name.getContext());
-  return create(loc, name, resultTypes, operands, dict, successors, {}, numRegions);
+  return createFlat(loc, name, resultTypes, operands, dict, successors, nullptr, {}, numRegions);
 }
 
 Operation* Operation::create(const OperationState& state) {
-  zarn::SmallVector<ValueRange, 2> groups;
-  const Value* groupStart = state.successorOperands.data();
-  for (unsigned i = 0; i < state.successors.size(); ++i) {
-    unsigned count = i < state.successorOperandCounts.size() ? state.successorOperandCounts[i] : 0;
-    groups.push_back(ValueRange(zarn::ArrayRef<Value>(groupStart, count)));
-    groupStart += count;
-  }
   unsigned numRegions =
       std::max<unsigned>(state.numRegions, static_cast<unsigned>(state.regions.size()));
   DictionaryAttr dict = state.attributes.empty()
                             ? DictionaryAttr()
                             : state.attributes.getDictionary(state.getContext());
-  Operation* op = create(state.location, state.name, state.types, state.operands, dict,
-                         state.successors, groups, numRegions);
+  Operation* op =
+      createFlat(state.location, state.name, state.types, state.operands, dict, state.successors,
+                 state.successorOperands.data(), state.successorOperandCounts, numRegions);
   for (unsigned i = 0; i < state.regions.size(); ++i)
     if (state.regions[i]) op->getRegion(i).takeBody(*state.regions[i]);
   return op;
@@ -278,6 +312,10 @@ void Operation::erase() {
 
 void Operation::destroy() {
   assert(!getBlock() && "destroy an operation that is in no block");
+  if (numRegions == 0) {
+    detail::IRDestroyer::freeOperation(this);
+    return;
+  }
   detail::IRDestroyer destroyer;
   destroyer.addOperation(this);
   destroyer.run();
@@ -351,7 +389,7 @@ void IRDestroyer::addBlockContents(Block* block) {
   block->dropAllUses();
   for (BlockArgument arg : block->arguments) {
     arg.dropAllUses();
-    delete static_cast<BlockArgumentImpl*>(arg.getImpl());
+    deleteBlockArgument(arg);
   }
   block->arguments.clear();
   if (Operation* first = block->operations.takeAll()) opChains.push_back(first);
@@ -361,16 +399,22 @@ void IRDestroyer::addRegionBlocks(Region& region) {
   if (Block* first = region.blocks.takeAll()) blockChains.push_back(first);
 }
 
-void IRDestroyer::destroyOperation(Operation* op) {
+void IRDestroyer::freeOperation(Operation* op) {
   for (OpOperand& operand : op->getOpOperands()) operand.drop();
   for (BlockOperand& successor : op->getBlockOperands()) successor.drop();
   OpResultImpl* result = op->firstResult();
   for (unsigned i = 0; i < op->numResults; ++i)
     while (OpOperand* use = (result - i)->getFirstUse()) use->drop();
-  for (unsigned i = 0; i < op->numRegions; ++i) addRegionBlocks(op->getRegion(i));
   char* mem = reinterpret_cast<char*>(op) - op->numResults * sizeof(OpResultImpl);
+  OperationPool& pool = contextImpl(op->getContext()).operationPool;
+  uint32_t bytes = op->allocBytes;
   op->~Operation();
-  ::operator delete(mem);
+  pool.deallocate(mem, bytes);
+}
+
+void IRDestroyer::destroyOperation(Operation* op) {
+  for (unsigned i = 0; i < op->numRegions; ++i) addRegionBlocks(op->getRegion(i));
+  freeOperation(op);
 }
 
 void IRDestroyer::run() {

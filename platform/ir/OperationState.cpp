@@ -6,16 +6,6 @@
 
 namespace vesk {
 
-OperationState::OperationState(Location location, zarn::StringRef name)
-    : location(location), name(location.getContext()->getOperationName(name)) {}
-
-OperationState::OperationState(Location location, OperationName name)
-    : location(location), name(name) {}
-
-OperationState::OperationState(OperationState&&) noexcept = default;
-OperationState& OperationState::operator=(OperationState&&) noexcept = default;
-OperationState::~OperationState() = default;
-
 void OperationState::addSuccessors(Block* successor, ValueRange successorOperandGroup) {
   // Successors pushed without a group get an empty one first.
   successorOperandCounts.resize(successors.size(), 0);

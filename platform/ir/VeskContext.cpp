@@ -8,7 +8,9 @@
 namespace vesk {
 
 VeskContext::VeskContext()
-    : impl_(std::make_unique<detail::VeskContextImpl>(this)), uniquer_(&impl_->uniquer) {}
+    : impl_(std::make_unique<detail::VeskContextImpl>(this)), uniquer_(&impl_->uniquer) {
+  unknownLoc_ = detail::makeUnknownLoc(this);
+}
 VeskContext::~VeskContext() = default;
 
 void VeskContext::setDiagnosticHandler(DiagnosticHandler handler) {
@@ -18,13 +20,26 @@ const DiagnosticHandler& VeskContext::getDiagnosticHandler() const {
   return impl_->diagnosticHandler;
 }
 
-OperationName VeskContext::getOperationName(zarn::StringRef name) {
-  auto* op = getUniquer().get<detail::OperationNameImpl>(0, name);
+// Kept apart so that the cache's hit path saves no registers.
+[[gnu::noinline]] static detail::OperationNameImpl* internOperationName(VeskContext* ctx,
+                                                                        zarn::StringRef name) {
+  auto* op = ctx->getUniquer().get<detail::OperationNameImpl>(0, name);
   if (!op->identifier) {
-    op->identifier = StringAttr::get(this, op->name);
-    op->context = this;
+    op->identifier = StringAttr::get(ctx, op->name);
+    op->context = ctx;
   }
-  return OperationName(op);
+  detail::LiteralKey key{name.data(), name.size()};
+  ctx->getImpl().operationNameCache.insert(key.seed(), key, op);
+  return op;
+}
+
+OperationName VeskContext::getOperationName(zarn::StringRef name) {
+  // Callers pass literals: the same characters at the same address, operation after operation.
+  detail::LiteralKey key{name.data(), name.size()};
+  detail::OperationNameImpl* hit = impl_->operationNameCache.lookup(key.seed(), key);
+  if (hit && detail::equalBytes(hit->name.data(), name.data(), name.size()))
+    return OperationName(hit);
+  return OperationName(internOperationName(this, name));
 }
 
 void VeskContext::registerOperation(zarn::StringRef name, OperationProperties props) {

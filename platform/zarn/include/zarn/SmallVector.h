@@ -170,11 +170,14 @@ class SmallVectorImpl {
   void append(It first, It last) {
     if constexpr (std::forward_iterator<It>) {
       size_t count = static_cast<size_t>(std::distance(first, last));
-      if (size_ + count > capacity_) {
-        if (pointsIntoSelf(first)) return appendCopyOf(first, last);
-        grow(size_ + count);
+      if (size_ + count > capacity_) return appendGrowing(first, last, count);
+      if constexpr (std::is_pointer_v<It> && std::is_trivially_copyable_v<T>) {
+        // A few handles at a time: a plain loop, where a library copy costs a call.
+        T* out = end();
+        for (; first != last; ++first) ::new (static_cast<void*>(out++)) T(*first);
+      } else {
+        std::uninitialized_copy(first, last, end());
       }
-      std::uninitialized_copy(first, last, end());
       size_ += static_cast<uint32_t>(count);
     } else {
       for (; first != last; ++first) emplace_back(*first);
@@ -359,6 +362,14 @@ class SmallVectorImpl {
     } else {
       return false;
     }
+  }
+  // Kept out of line so that append's common case, which fits, saves no registers.
+  template <class It>
+  [[gnu::noinline]] void appendGrowing(It first, It last, size_t count) {
+    if (pointsIntoSelf(first)) return appendCopyOf(first, last);
+    grow(size_ + count);
+    std::uninitialized_copy(first, last, end());
+    size_ += static_cast<uint32_t>(count);
   }
   template <class It>
   void appendCopyOf(It first, It last) {

@@ -145,7 +145,7 @@ class VESK_IR_API Block : public detail::IRObjectWithUseList<BlockOperand>,
   void print(std::ostream& os);
 
   // Called by the operation list after an insertion.
-  void listNodeAdded(Operation* op);
+  inline void listNodeAdded(Operation* op);
   // Numbers the operations again when an insertion left them unordered.
   void updateOrderIfNeeded() const;
 
@@ -157,6 +157,16 @@ class VESK_IR_API Block : public detail::IRObjectWithUseList<BlockOperand>,
   std::vector<BlockArgument> arguments;
   mutable bool opOrderValid = true;
 };
+
+inline void Block::listNodeAdded(Operation* op) {
+  if (!opOrderValid) return;
+  if (op->getNextNode()) {
+    opOrderValid = false;
+    return;
+  }
+  Operation* prev = op->getPrevNode();
+  op->orderIndex = prev ? prev->orderIndex + 1 : 0;
+}
 
 Block* BlockOperand::get() const { return static_cast<Block*>(getObject()); }
 void BlockOperand::set(Block* block) { setObject(block); }

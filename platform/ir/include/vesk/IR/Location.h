@@ -8,6 +8,7 @@
 #include <string>
 
 #include "vesk/IR/BuiltinAttributes.h"
+#include "vesk/IR/VeskContext.h"
 
 namespace vesk {
 
@@ -66,7 +67,7 @@ VESK_IR_API std::ostream& operator<<(std::ostream& os, Location loc);
 class VESK_IR_API UnknownLoc : public LocationAttr {
  public:
   using LocationAttr::LocationAttr;
-  static UnknownLoc get(VeskContext* ctx);
+  static UnknownLoc get(VeskContext* ctx) { return UnknownLoc(ctx->getUnknownLocStorage()); }
   static bool classof(Attribute attr) { return attr.getKind() == BuiltinAttributeKind::UnknownLoc; }
 };
 

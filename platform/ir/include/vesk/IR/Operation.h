@@ -217,12 +217,20 @@ class VESK_IR_API Operation : public detail::IListNode<Operation, Block> {
   friend class detail::IRDestroyer;
 
   Operation(Location loc, OperationName name, unsigned numResults, unsigned numSuccessors,
-            unsigned numRegions, unsigned numOperands, DictionaryAttr attrs);
+            unsigned numRegions, unsigned numOperands, DictionaryAttr attrs, uint32_t allocBytes);
   ~Operation();
-  // Allocates and constructs an operation with null types, operands and successors.
-  static Operation* allocate(Location loc, OperationName name, unsigned numResults,
-                             unsigned numSuccessors, unsigned numRegions, unsigned numOperands,
-                             DictionaryAttr attrs);
+  // Allocates from the context's pool and constructs an operation with its results typed and
+  // its regions empty; successors are null and the caller constructs the operands.
+  // Both are defined (inline) in Operation.cpp only.
+  static inline Operation* allocate(Location loc, OperationName name, TypeRange resultTypes,
+                                    unsigned numSuccessors, unsigned numRegions,
+                                    unsigned numOperands, DictionaryAttr attrs);
+  // Creates from operands and successor groups laid out as an OperationState holds them.
+  static inline Operation* createFlat(Location loc, OperationName name, TypeRange resultTypes,
+                                      ValueRange operands, DictionaryAttr attributes,
+                                      BlockRange successors, const Value* successorOperands,
+                                      zarn::ArrayRef<unsigned> successorOperandCounts,
+                                      unsigned numRegions);
   static size_t regionsOffset() { return sizeof(Operation); }
   inline size_t blockOperandsOffset() const;
   size_t successorStartsOffset() const {
@@ -252,6 +260,8 @@ class VESK_IR_API Operation : public detail::IListNode<Operation, Block> {
   uint32_t numSuccessors;
   uint32_t numRegions;
   mutable uint32_t orderIndex = 0;
+  // The size of the allocation, handed back to the pool with it.
+  uint32_t allocBytes;
   // The operand array was reallocated apart from the operation.
   bool operandsOnHeap = false;
 };

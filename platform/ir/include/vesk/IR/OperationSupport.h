@@ -12,6 +12,7 @@
 #include "vesk/IR/OperationName.h"
 #include "vesk/IR/Types.h"
 #include "vesk/IR/Value.h"
+#include "vesk/IR/VeskContext.h"
 #include "zarn/SmallVector.h"
 #include "zarn/StringRef.h"
 
@@ -20,16 +21,29 @@ namespace vesk {
 class Region;
 
 struct VESK_IR_API OperationState {
-  OperationState(Location location, zarn::StringRef name);
-  OperationState(Location location, OperationName name);
-  OperationState(OperationState&&) noexcept;
-  OperationState& operator=(OperationState&&) noexcept;
-  ~OperationState();
+  // The name is looked up in the location's context (a cache keyed by the characters' address
+  // makes a literal cheap); the OperationName form skips even that.
+  OperationState(Location location, zarn::StringRef name)
+      : location(location), name(location.getContext()->getOperationName(name)) {}
+  OperationState(Location location, OperationName name) : location(location), name(name) {}
+  OperationState(OperationState&&) noexcept = default;
+  OperationState& operator=(OperationState&&) noexcept = default;
+  ~OperationState() = default;
 
   VeskContext* getContext() const { return location.getContext(); }
 
-  void addOperands(ValueRange values) { operands.append(values.begin(), values.end()); }
-  void addTypes(TypeRange newTypes) { types.append(newTypes.begin(), newTypes.end()); }
+  void addOperands(ValueRange values) {
+    if (const Value* contiguous = values.getContiguous())
+      operands.append(contiguous, contiguous + values.size());
+    else
+      operands.append(values.begin(), values.end());
+  }
+  void addTypes(TypeRange newTypes) {
+    if (const Type* contiguous = newTypes.getContiguous())
+      types.append(contiguous, contiguous + newTypes.size());
+    else
+      types.append(newTypes.begin(), newTypes.end());
+  }
   void addAttribute(zarn::StringRef attrName, Attribute value) {
     attributes.append(StringAttr::get(getContext(), attrName), value);
   }
@@ -61,5 +75,11 @@ struct VESK_IR_API OperationState {
 };
 
 }  // namespace vesk
+
+// The regions an OperationState owns are destroyed with it, inline: Region must be complete.
+// Operation.h, when it is the one including this header, brings Region in after Operation.
+#ifndef VESK_IR_OPERATION_H
+#include "vesk/IR/Region.h"
+#endif
 
 #endif  // VESK_IR_OPERATIONSUPPORT_H

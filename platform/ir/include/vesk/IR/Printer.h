@@ -16,8 +16,10 @@ class Operation;
 class Block;
 
 // Past this depth, lines keep the indentation of this depth, so that the output of deeply
-// nested IR stays linear in its size; real IR nests far less.
-inline constexpr unsigned kMaxPrintIndentLevel = 128;
+// nested IR stays linear in its size. A SPIR-V function may nest 1023 selection and loop
+// constructs, two levels each (the operation, then its blocks), and their lines must still show
+// where they belong.
+inline constexpr unsigned kMaxPrintIndentLevel = 4096;
 
 VESK_IR_API void printOperation(std::ostream& os, Operation* op);
 // The block's header line, then its operations one level deeper.

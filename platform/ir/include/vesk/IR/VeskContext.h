@@ -17,6 +17,7 @@ namespace vesk {
 
 class AttrTypePrinter;
 class Attribute;
+class AttributeStorage;
 class Diagnostic;
 class Type;
 
@@ -60,10 +61,13 @@ class VESK_IR_API VeskContext {
   bool isDialectLoaded(zarn::StringRef dialect) const;
 
   detail::VeskContextImpl& getImpl() { return *impl_; }
+  // The storage of UnknownLoc::get(this), made with the context.
+  AttributeStorage* getUnknownLocStorage() const { return unknownLoc_; }
 
  private:
   std::unique_ptr<detail::VeskContextImpl> impl_;
   StorageUniquer* uniquer_;  // inside impl_, kept here for the getters that run constantly
+  AttributeStorage* unknownLoc_ = nullptr;
 };
 
 }  // namespace vesk

@@ -1,0 +1,131 @@
+// The memory of a context's operations and block arguments: size classes with free lists over
+// slabs. Erased IR returns its memory to the list of its class, where the next object of that
+// size finds it; the slabs are freed with the context. Private to libVeskIR.
+#ifndef VESK_IR_OPERATIONPOOL_H
+#define VESK_IR_OPERATIONPOOL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VESK_POOL_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESK_POOL_POISONS 1
+#endif
+#endif
+#ifdef VESK_POOL_POISONS
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace vesk::detail {
+
+// Under the address sanitizer, memory in the pool that no object holds is poisoned, so that a
+// use of erased IR is still caught (until the memory is handed out again).
+inline void poisonPoolMemory([[maybe_unused]] void* p, [[maybe_unused]] size_t n) {
+#ifdef VESK_POOL_POISONS
+  ASAN_POISON_MEMORY_REGION(p, n);
+#endif
+}
+inline void unpoisonPoolMemory([[maybe_unused]] void* p, [[maybe_unused]] size_t n) {
+#ifdef VESK_POOL_POISONS
+  ASAN_UNPOISON_MEMORY_REGION(p, n);
+#endif
+}
+
+class OperationPool {
+ public:
+  // Sizes are rounded up to the grain, which keeps every object aligned for the operation.
+  static constexpr size_t kGrain = 16;
+  // Objects up to this size are pooled (an operation with a result, a region and some 25
+  // operands); larger ones, rare, come from the global heap.
+  static constexpr size_t kMaxPooledBytes = 1024;
+  static constexpr size_t kNumClasses = kMaxPooledBytes / kGrain;
+  // Fresh memory is carved from slabs of this size: large enough that a slab's malloc is
+  // nothing per object, small enough that a context holding a few operations costs little.
+  static constexpr size_t kSlabBytes = 64 * 1024;
+
+  OperationPool() = default;
+  OperationPool(const OperationPool&) = delete;
+  OperationPool& operator=(const OperationPool&) = delete;
+  ~OperationPool() {
+    while (slabs_ != nullptr) {
+      unpoisonPoolMemory(slabs_, kSlabBytes);
+      Slab* next = slabs_->next;
+      std::free(slabs_);
+      slabs_ = next;
+    }
+  }
+
+  // `bytes` must be passed again, unchanged, to deallocate.
+  void* allocate(size_t bytes) {
+    size_t cls = classOf(bytes);
+    if (cls >= kNumClasses) return ::operator new(bytes);
+    size_t rounded = (cls + 1) * kGrain;
+    if (FreeNode* node = free_[cls]) {
+      unpoisonPoolMemory(node, rounded);
+      free_[cls] = node->next;
+      return node;
+    }
+    if (rounded > static_cast<size_t>(end_ - cur_)) return allocateFromNewSlab(rounded);
+    void* p = cur_;
+    cur_ += rounded;
+    unpoisonPoolMemory(p, rounded);
+    return p;
+  }
+
+  void deallocate(void* p, size_t bytes) {
+    size_t cls = classOf(bytes);
+    if (cls >= kNumClasses) {
+      ::operator delete(p);
+      return;
+    }
+    push(cls, p);
+  }
+
+ private:
+  struct FreeNode {
+    FreeNode* next;
+  };
+  struct alignas(kGrain) Slab {
+    Slab* next;
+  };
+
+  // Class c holds objects of (c + 1) grains.
+  static size_t classOf(size_t bytes) { return (bytes - 1) / kGrain; }
+  void push(size_t cls, void* p) {
+    unpoisonPoolMemory(p, sizeof(FreeNode));
+    auto* node = static_cast<FreeNode*>(p);
+    node->next = free_[cls];
+    free_[cls] = node;
+    poisonPoolMemory(p, (cls + 1) * kGrain);
+  }
+
+  void* allocateFromNewSlab(size_t rounded) {
+    // What is left of the current slab serves the class it fits.
+    if (size_t left = static_cast<size_t>(end_ - cur_); left >= kGrain)
+      push(left / kGrain - 1, cur_);
+    auto* slab = static_cast<Slab*>(std::malloc(kSlabBytes));
+    if (slab == nullptr) throw std::bad_alloc();
+    slab->next = slabs_;
+    slabs_ = slab;
+    cur_ = reinterpret_cast<char*>(slab) + sizeof(Slab);
+    end_ = reinterpret_cast<char*>(slab) + kSlabBytes;
+    poisonPoolMemory(cur_, static_cast<size_t>(end_ - cur_));
+    void* p = cur_;
+    cur_ += rounded;
+    unpoisonPoolMemory(p, rounded);
+    return p;
+  }
+
+  FreeNode* free_[kNumClasses] = {};
+  char* cur_ = nullptr;
+  char* end_ = nullptr;
+  Slab* slabs_ = nullptr;
+};
+
+}  // namespace vesk::detail
+
+#endif  // VESK_IR_OPERATIONPOOL_H
