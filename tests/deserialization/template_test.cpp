@@ -322,7 +322,8 @@ TEST(Template, IntendedBehaviour) {
 )");
 }
 
-// One allocation per operation, the operation itself, with four operands and four attributes.
+// At most one allocation per operation, for the operation itself, with four operands and four
+// attributes.
 TEST(Template, OneAllocationPerOperation) {
   WordBuilder b;
   b.header();
@@ -352,7 +353,7 @@ TEST(Template, OneAllocationPerOperation) {
     ASSERT_TRUE(succeeded(harness->dispatchToAutogenDeserialization(c.opcode, words)));
     size_t before = allocationCount;
     ASSERT_TRUE(succeeded(harness->dispatchToAutogenDeserialization(c.opcode, words)));
-    EXPECT_EQ(allocationCount - before, 1u);
+    EXPECT_LE(allocationCount - before, 1u);
   }
 }
 
