@@ -156,12 +156,14 @@ struct Instance {
   std::vector<uint32_t> words;
   unsigned operands = 0;
   std::vector<std::string> attributes;
+  std::vector<size_t> itemWords;  // where each item's first word is
 };
 
 Instance instanceOf(const spirv::decoders::row::DecoderRow &row) {
   Instance in;
   if (row.hasResult) in.words = {kUint, kResult};
   for (const auto &item : row.items) {
+    in.itemWords.push_back(in.words.size());
     switch (item.kind) {
       case ItemKind::Operand:
         in.words.push_back(kOne);
@@ -232,6 +234,43 @@ TEST(DecoderTable, EveryRowDecodesAndRefusesOneWordMore) {
               "found more operands than expected when deserializing ::vesk::spirv::" +
                   row.className.str() + ", only " + std::to_string(in.words.size() - 1) + " of " +
                   std::to_string(in.words.size()) + " processed");
+  }
+}
+
+// Every item that must name an integer constant, a type or a constant refuses an <id> that names
+// none (a float constant for the integer constants) with its own message.
+TEST(DecoderTable, EveryConstantOrTypeItemRefusesOtherIds) {
+  DecoderHarness harness(preludeModule());
+  for (const auto &row : kDecoderRows) {
+    SCOPED_TRACE(row.className.str());
+    Instance in = instanceOf(row);
+    std::string className = "::vesk::spirv::" + row.className.str();
+    for (size_t i = 0; i < row.items.size(); ++i) {
+      const auto &item = row.items[i];
+      std::vector<uint32_t> words = in.words;
+      std::string expected;
+      if (item.kind == ItemKind::ConstantEnum) {
+        words[in.itemWords[i]] = kFloatOne;
+        expected = "expected an integer constant <id> for " + item.name.str() +
+                   " while deserializing " + className + ", got " + std::to_string(kFloatOne);
+      } else if (item.kind == ItemKind::TypeAttribute) {
+        words[in.itemWords[i]] = kNothing;
+        expected = "expected a type <id> for " + item.name.str() + " while deserializing " +
+                   className + ", got " + std::to_string(kNothing);
+      } else if (item.kind == ItemKind::ConstantAttribute) {
+        words[in.itemWords[i]] = kNothing;
+        expected = "could not fetch constant attribute for " + item.name.str() +
+                   std::to_string(in.itemWords[i] + 1) + " of " + std::to_string(words.size()) +
+                   " processed";
+      } else {
+        continue;
+      }
+      SCOPED_TRACE(item.name.str());
+      bool decoded = row.set ? harness.dispatchExtended(setName(row.set), row.key, words)
+                             : harness.dispatch(static_cast<Opcode>(row.key), words);
+      EXPECT_FALSE(decoded);
+      EXPECT_EQ(harness.message(), expected);
+    }
   }
 }
 
