@@ -111,9 +111,7 @@ zarn::LogicalResult Deserializer::processFunctionBody(FuncOp function) {
     return emitError(unknownLoc, "a function with Import linkage cannot have a body");
 
   auto [label, inserted] = blockMap.try_emplace(words[0], nullptr);
-  if (label->second)
-    return emitError(unknownLoc, "<id> ")
-           << words[0] << " labels a block of another function or graph";
+  if (label->second) return reportLabelOfAnotherBody(words[0]);
   label->second = &function.getBody().front();
   functionLabelIds.push_back(words[0]);
   if (zarn::failed(processLabel(words))) return zarn::failure();
@@ -177,10 +175,12 @@ zarn::LogicalResult Deserializer::setFunctionArgAttrs(uint32_t argId,
 
 zarn::LogicalResult Deserializer::processFunctionEnd(zarn::ArrayRef<uint32_t> operands) {
   if (!operands.empty()) return emitError(unknownLoc, "unexpected operands for OpFunctionEnd");
+  for (uint32_t id : functionLabelIds)
+    if (!closedLabelIds.insert(id).second) return reportLabelOfAnotherBody(id);
   if (zarn::failed(wireUpBlockArgument())) return zarn::failure();
   if (zarn::failed(structurizeControlFlow())) return zarn::failure();
 
-  for (uint32_t id : functionLabelIds) blockMap[id] = &closedLabel;
+  for (uint32_t id : functionLabelIds) blockMap.erase(id);
   functionLabelIds.clear();
   labelledBlocks.clear();
   curBlock = nullptr;
@@ -206,7 +206,7 @@ Block *Deserializer::getOrCreateBlock(uint32_t id) {
   auto [entry, inserted] = blockMap.try_emplace(id, nullptr);
   if (Block *block = entry->second) {
     if (body && block->getParent() == body) return block;
-    emitError(unknownLoc, "<id> ") << id << " labels a block of another function or graph";
+    (void)reportLabelOfAnotherBody(id);
     return nullptr;
   }
   if (!curFunction) {
@@ -218,6 +218,11 @@ Block *Deserializer::getOrCreateBlock(uint32_t id) {
   entry->second = block;
   functionLabelIds.push_back(id);
   return block;
+}
+
+zarn::LogicalResult Deserializer::reportLabelOfAnotherBody(uint32_t id) {
+  return emitError(unknownLoc, "label <id> ")
+         << id << " is used by more than one function or graph";
 }
 
 Region *Deserializer::getOpenBody() const {

@@ -260,12 +260,16 @@ const Refusal kRefusals[] = {
        end(begin(types(b))
                .instruction(Opcode::OpBranch, kLabel)
                .instruction(Opcode::OpLabel, kLabel));
-       begin(b, kOtherFunction, kOtherEntry).instruction(Opcode::OpBranch, kLabel);
+       // Refused when the second function ends, as the labels of both are known by then.
+       b.instruction(Opcode::OpFunction, kVoid, kOtherFunction, FunctionControl::None, kFnVoid)
+           .instruction(Opcode::OpLabel, kOtherEntry)
+           .instruction(Opcode::OpBranch, kLabel)
+           .instruction(Opcode::OpFunctionEnd);
      },
-     "<id> 21 labels a block of another function or graph"},
+     "label <id> 21 is used by more than one function or graph"},
     {"no entry label that another function has",
-     [](WordBuilder &b) { begin(end(begin(types(b))), kOtherFunction, kEntry); },
-     "<id> 20 labels a block of another function or graph"},
+     [](WordBuilder &b) { end(begin(end(begin(types(b))), kOtherFunction, kEntry)); },
+     "label <id> 20 is used by more than one function or graph"},
 };
 
 TEST(Functions, Refusals) {

@@ -307,6 +307,8 @@ class VESK_SPIRV_API Deserializer {
   // The block that a branch or merge instruction names: never the entry block. Null after a
   // diagnostic.
   VESK_SPIRV_HIDDEN Block *getTargetBlock(uint32_t id, zarn::StringRef instruction);
+  // The refusal of a label id that names blocks in two bodies.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult reportLabelOfAnotherBody(uint32_t id);
   // The label id of a block of the open function, for messages.
   VESK_SPIRV_HIDDEN uint32_t getLabelId(Block *block) const;
   // Rebuilds the terminator of `block` so that each successor with phi arguments gets the values
@@ -315,13 +317,13 @@ class VESK_SPIRV_API Deserializer {
   // Refuses phi lists that no terminator consumed and branches that still pass no values.
   VESK_SPIRV_HIDDEN zarn::LogicalResult checkPhiEdges();
 
-  // Label ids that the open function entered into `blockMap`. When it ends they are pointed at
-  // `closedLabel`, an empty block in no region: a later body that names them is refused, and
-  // no entry is left to dangle when a block of the function is erased.
+  // Label ids that the open function entered into `blockMap`. When it ends they leave the map,
+  // which so stays the size of one body and never points into erased blocks, and join
+  // `closedLabelIds`: an id that two functions use is refused when the second one ends.
   zarn::SmallVector<uint32_t, 0> functionLabelIds;
+  zarn::DenseSet<uint32_t> closedLabelIds;
   // The blocks of the open function whose OpLabel has been decoded.
   zarn::DenseSet<Block *> labelledBlocks;
-  Block closedLabel;
   // Values of one rebuilt terminator's successor groups, kept to reuse their room.
   zarn::SmallVector<Value, 8> phiValues;
 
