@@ -180,5 +180,21 @@ TEST(GroupImage, Refusals) {
   }
 }
 
+// The neighbours of the decoded instructions that nothing decodes.
+TEST(GroupImage, NeighboursWithoutADecoder) {
+  WordBuilder b;
+  DecoderHarness harness(endFunction(prelude(b)).take());
+  for (Opcode opcode :
+       {Opcode::OpImageSampleDrefImplicitLod, Opcode::OpImageGather,
+        Opcode::OpGroupNonUniformInverseBallot, Opcode::OpGroupNonUniformBallotBitExtract,
+        Opcode::OpGroupNonUniformQuadBroadcast, Opcode::OpGroupBitwiseAndKHR,
+        Opcode::OpGroupBitwiseOrKHR, Opcode::OpGroupBitwiseXorKHR, Opcode::OpGroupLogicalAndKHR,
+        Opcode::OpGroupLogicalOrKHR, Opcode::OpGroupLogicalXorKHR}) {
+    EXPECT_FALSE(harness.dispatch(opcode, {kUint, kResult, kSubgroup, 0, kCell}));
+    EXPECT_EQ(harness.message(),
+              "unhandled deserialization of " + spirv::stringifyOpcode(opcode).str());
+  }
+}
+
 }  // namespace
 }  // namespace vesk::test
