@@ -59,5 +59,6 @@ VESK_SPIRV_DIALECT_API void registerSPIRVDialect(VeskContext& context);
 
 // The hand-written classes of the table, by concern.
 #include "vesk/SPIRVDialect/SPIRVControlFlowOps.h"
+#include "vesk/SPIRVDialect/SPIRVGraphOps.h"
 
 #endif  // VESK_SPIRVDIALECT_SPIRVOPS_H
