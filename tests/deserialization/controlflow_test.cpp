@@ -21,7 +21,7 @@ TEST(ControlFlow, PhiValuesTravelAlongEveryEdge) {
   ASSERT_TRUE(words);
   EXPECT_EQ(
       decode(*words, /*structurize=*/false).ir,
-      R"(spirv.module {addressing_model = Logical, memory_model = GLSL450, vce_triple = vce<1.0, [Shader, Linkage], []>}
+      R"(spirv.module {addressing_model = Logical, memory_model = GLSL450, vce_triple = vce<1.1, [Shader, Linkage], []>}
   block0:
     spirv.Func {sym_name = "weighted", function_type = fn<(i1), ()>, function_control = None}
       block1(%0: i1):
@@ -69,6 +69,11 @@ TEST(ControlFlow, PhiValuesTravelAlongEveryEdge) {
         spirv.Return
       block16:
         spirv.Branch -> block14
+    spirv.Func {sym_name = "bare", function_type = fn<(si32), ()>, function_control = None}
+      block17(%21: si32):
+        spirv.Switch %21 -> block18 {literals = []}
+      block18:
+        spirv.Return
 )");
 }
 
