@@ -49,6 +49,8 @@ struct VeskContextImpl {
   DirectCache<TypedBitsKey, AttributeStorage, 8> integerAttrCache;
   DirectCache<TypedBitsKey, AttributeStorage, 7> floatAttrCache;
   DirectCache<SmallDictionaryKey, AttributeStorage, 8> dictionaryCache;
+  // By file name and (line << 32 | column).
+  DirectCache<TypedBitsKey, AttributeStorage, 6> fileLineColCache;
 };
 
 inline VeskContextImpl& contextImpl(VeskContext* ctx) { return ctx->getImpl(); }

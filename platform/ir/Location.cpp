@@ -57,10 +57,23 @@ AttributeStorage* detail::makeUnknownLoc(VeskContext* ctx) {
                                                           detail::UnknownLocStorage::KeyTy{});
 }
 
-FileLineColLoc FileLineColLoc::get(StringAttr filename, unsigned line, unsigned column) {
-  return FileLineColLoc(filename.getContext()->getUniquer().get<detail::FileLineColLocStorage>(
+[[gnu::noinline]] static AttributeStorage* getFileLineColMiss(StringAttr filename, unsigned line,
+                                                              unsigned column,
+                                                              detail::TypedBitsKey key) {
+  VeskContext* ctx = filename.getContext();
+  AttributeStorage* storage = ctx->getUniquer().get<detail::FileLineColLocStorage>(
       BuiltinAttributeKind::FileLineColLoc,
-      detail::FileLineColLocStorage::KeyTy{filename, line, column}));
+      detail::FileLineColLocStorage::KeyTy{filename, line, column});
+  detail::contextImpl(ctx).fileLineColCache.insert(key.seed(), key, storage);
+  return storage;
+}
+
+// Every operation after a line instruction asks for the same location again.
+FileLineColLoc FileLineColLoc::get(StringAttr filename, unsigned line, unsigned column) {
+  detail::TypedBitsKey key{filename.getImpl(), (uint64_t(line) << 32) | column};
+  auto& cache = detail::contextImpl(filename.getContext()).fileLineColCache;
+  if (AttributeStorage* hit = cache.lookup(key.seed(), key)) return FileLineColLoc(hit);
+  return FileLineColLoc(getFileLineColMiss(filename, line, column, key));
 }
 FileLineColLoc FileLineColLoc::get(VeskContext* ctx, zarn::StringRef filename, unsigned line,
                                    unsigned column) {

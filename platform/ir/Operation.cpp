@@ -121,7 +121,6 @@ Operation* Operation::create(Location loc, OperationName name, TypeRange resultT
   size_t total = operands.size();
   size_t numGroups = std::min(successorOperandCounts.size(), successors.size());
   for (size_t i = 0; i < numGroups; ++i) total += successorOperandCounts[i];
-  if (attributes && attributes.empty()) attributes = DictionaryAttr();
 
   Operation* op = allocate(loc, name, resultTypes, static_cast<unsigned>(successors.size()),
                            numRegions, static_cast<unsigned>(total), attributes);
@@ -143,6 +142,7 @@ Operation* Operation::create(Location loc, OperationName name, TypeRange resultT
 Operation* Operation::create(Location loc, OperationName name, TypeRange resultTypes,
                              ValueRange operands, DictionaryAttr attributes, BlockRange successors,
                              unsigned numRegions) {
+  if (attributes && attributes.empty()) attributes = DictionaryAttr();
   return createFlat(loc, name, resultTypes, operands, attributes, successors, nullptr, {},
                     numRegions);
 }

@@ -30,7 +30,8 @@ constexpr size_t kMaxCachedTextBytes = size_t(16) << 20;
 // A growable byte buffer that appends without the checks of std::string.
 class OutBuffer {
  public:
-  OutBuffer() { reserveFor(1); }
+  // Room for a flush's worth and one more line, so that lines never make it grow.
+  OutBuffer() { reserveFor(kFlushThreshold); }
   void append(const char* text, size_t n) {
     if (n == 0) return;
     reserveFor(n);
@@ -146,22 +147,42 @@ class TextCache {
     uint32_t length = 0;
     bool stored = false;
   };
+  // The stored entry of `key` when it was looked up lately (a line's types and file name are
+  // mostly the last line's), without a probe of the map; else null.
+  const Entry* recent(const void* key) const {
+    const Recent& slot = recents[recentSlot(key)];
+    return slot.key == key ? &slot.entry : nullptr;
+  }
   // The entry of `key`; `firstSighting` tells whether it was asked for before.
   Entry& lookup(const void* key, bool& firstSighting) {
-    return entries.findOrInsert(key, Entry(), firstSighting);
+    Entry& entry = entries.findOrInsert(key, Entry(), firstSighting);
+    if (entry.stored) recents[recentSlot(key)] = {key, entry};
+    return entry;
   }
-  void store(Entry& entry, const char* text, size_t n) {
+  void store(const void* key, Entry& entry, const char* text, size_t n) {
     if (chars.size() + n > kMaxCachedTextBytes) return;
     entry = {static_cast<uint32_t>(chars.size()), static_cast<uint32_t>(n), true};
     chars.append(text, n);
+    recents[recentSlot(key)] = {key, entry};
   }
   zarn::StringRef text(const Entry& entry) const {
     return zarn::StringRef(chars.data() + entry.offset, entry.length);
   }
 
  private:
+  struct Recent {
+    const void* key = nullptr;
+    Entry entry;
+  };
+  static constexpr unsigned kRecentBits = 4;
+  static size_t recentSlot(const void* key) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >>
+                               (64 - kRecentBits));
+  }
+
   PointerMap<Entry> entries;
   std::string chars;
+  Recent recents[size_t(1) << kRecentBits];
 };
 
 // Visits operations and blocks in printed order with their indentation level, iteratively.
@@ -320,22 +341,26 @@ class IRPrinter {
   // Types repeat on nearly every line: each prints once and is copied after that.
   void printType(Type type) {
     if (!type) return out.append("<<null type>>", 13);
+    if (const TextCache::Entry* recent = cache.recent(type.getImpl()))
+      return out.append(cache.text(*recent));
     bool first;
     TextCache::Entry& entry = cache.lookup(type.getImpl(), first);
     if (entry.stored) return out.append(cache.text(entry));
     size_t start = out.size();
     AttrTypePrinter(bufferStream).printType(type);
-    cache.store(entry, out.begin() + start, out.size() - start);
+    cache.store(type.getImpl(), entry, out.begin() + start, out.size() - start);
   }
 
   // Most dictionaries print once; those seen a second time are kept.
   void printAttributes(DictionaryAttr attrs) {
+    if (const TextCache::Entry* recent = cache.recent(attrs.getImpl()))
+      return out.append(cache.text(*recent));
     bool first;
     TextCache::Entry& entry = cache.lookup(attrs.getImpl(), first);
     if (entry.stored) return out.append(cache.text(entry));
     size_t start = out.size();
     AttrTypePrinter(bufferStream).printNamedAttributes(attrs.getValue());
-    if (!first) cache.store(entry, out.begin() + start, out.size() - start);
+    if (!first) cache.store(attrs.getImpl(), entry, out.begin() + start, out.size() - start);
   }
 
   // ` at "file":line:column` or ` at "name"`; nothing for the unknown location.
@@ -358,12 +383,14 @@ class IRPrinter {
 
   // File names repeat on every line that has a location.
   void printQuoted(StringAttr text) {
+    if (const TextCache::Entry* recent = cache.recent(text.getImpl()))
+      return out.append(cache.text(*recent));
     bool first;
     TextCache::Entry& entry = cache.lookup(text.getImpl(), first);
     if (entry.stored) return out.append(cache.text(entry));
     size_t start = out.size();
     AttrTypePrinter(bufferStream).printString(text.getValue());
-    cache.store(entry, out.begin() + start, out.size() - start);
+    cache.store(text.getImpl(), entry, out.begin() + start, out.size() - start);
   }
 
   void indent(unsigned level) {
