@@ -2,7 +2,8 @@
 //
 // Built with afl-clang-fast++, it runs in persistent mode on inputs from the fuzzer's shared
 // memory. Built with any other compiler, it decodes each file named on its command line, so that
-// a saved crash replays under a debugger: fuzz_deserialize CRASH-FILE...
+// a saved crash replays under a debugger: fuzz_deserialize CRASH-FILE... (The fuzzing build
+// replays one input from standard input: fuzz_deserialize < CRASH-FILE.)
 
 #include <cstdint>
 #include <cstring>

@@ -17,10 +17,15 @@ VESK_PACKAGE_PROBE[afl++]=/usr/bin/afl-clang-fast++
 VESK_PACKAGE_PROBE[clang]=/usr/bin/clang++
 work=$ROOT/build-fuzz
 
+# Undefined behaviour is checked with clang's runtime, so that a saved input replayed through the
+# harness names its fault; not the function-type and dynamic-type checks, which compare type
+# identities that hidden visibility gives each shared library a copy of (every call through a
+# function pointer across libraries would fail them; g++'s sanitizer tree checks dynamic types).
 build_harness() {
   ensure_packages afl++ clang cmake ninja-build spirv-tools
-  AFL_USE_ASAN=1 AFL_USE_UBSAN=1 AFL_QUIET=1 build_tree build-fuzz fuzz_deserialize \
+  AFL_USE_ASAN=1 AFL_QUIET=1 build_tree build-fuzz fuzz_deserialize \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=afl-clang-fast++ \
+    "-DCMAKE_CXX_FLAGS=-fsanitize=undefined -fno-sanitize=function,vptr -fno-sanitize-recover=all" \
     -DVESK_BUILD_TESTS=OFF -DVESK_BUILD_BENCHMARKS=OFF
   FUZZ_HARNESS=$work/fuzz_deserialize
 }
@@ -52,6 +57,9 @@ fuzz() {
   collect_seeds "$seeds"
   rm -rf "$out" "$work"/afl-*.log
   export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1 AFL_NO_AFFINITY=1
+  # A sanitizer's report must end in an abort for the fuzzer to save the input.
+  export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0
+  export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:symbolize=0
   say "fuzzing for $kFuzzSeconds s with $kFuzzers fuzzer(s)"
   local pids=() i role
   for ((i = 0; i < kFuzzers; i++)); do
@@ -91,7 +99,8 @@ report() {
   if ((${#saved[@]})); then
     echo "fuzz: the fuzzer saved inputs that crash or hang the decoder:"
     printf '  %s\n' "${saved[@]}"
-    echo "replay one with: build-asan/fuzz_deserialize FILE (or build-check/, under gdb);"
+    echo "replay one with: build-fuzz/fuzz_deserialize < FILE (the sanitizer names the fault),"
+    echo "or build-asan/fuzz_deserialize FILE, or under gdb from build-check/;"
     echo "then add it to tests/deserialization/crashes/, which the tests replay."
     return 1
   fi
