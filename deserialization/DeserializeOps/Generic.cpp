@@ -28,6 +28,7 @@ zarn::LogicalResult Deserializer::processOpWithoutGrammarAttr(zarn::ArrayRef<uin
   for (; operands.size() < numOperands && wordIndex < words.size(); ++wordIndex) {
     Value value = getValue(words[wordIndex]);
     if (!value) return emitError(unknownLoc, "unknown result <id>: ") << words[wordIndex];
+    if (zarn::failed(checkVisibleHere(words[wordIndex], value))) return zarn::failure();
     operands.push_back(value);
   }
   if (operands.size() < numOperands)
