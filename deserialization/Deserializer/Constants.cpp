@@ -103,7 +103,7 @@ zarn::LogicalResult Deserializer::processConstant(zarn::ArrayRef<uint32_t> opera
   Attribute value = floatType ? Attribute(opBuilder.getFloatAttr(
                                     type, zarn::APFloat(floatType.getFloatSemantics(), pattern)))
                               : Attribute(opBuilder.getIntegerAttr(type, pattern));
-  if (isSpec) return reportUnhandled(Opcode::OpSpecConstant);
+  if (isSpec) return zarn::success(bool(createSpecConstant(unknownLoc, operands[1], value)));
   constantMap.try_emplace(operands[1], value, type);
   return zarn::success();
 }
@@ -115,8 +115,7 @@ zarn::LogicalResult Deserializer::processConstantBool(bool value, zarn::ArrayRef
            << (isSpec ? "Spec" : "") << "Constant" << (value ? "True" : "False")
            << " must have type <id> and result <id>";
   BoolAttr attr = opBuilder.getBoolAttr(value);
-  if (isSpec)
-    return reportUnhandled(value ? Opcode::OpSpecConstantTrue : Opcode::OpSpecConstantFalse);
+  if (isSpec) return zarn::success(bool(createSpecConstant(unknownLoc, operands[1], attr)));
   constantMap.try_emplace(operands[1], attr, opBuilder.getI1Type());
   return zarn::success();
 }

@@ -1,13 +1,304 @@
-#include "Deserializer/Pending.h"
+#include <algorithm>
+#include <iterator>
 
-VESK_PENDING_HANDLER(processSpecConstantComposite, OpSpecConstantComposite)
-VESK_PENDING_HANDLER(processSpecConstantOperation, OpSpecConstantOp)
-VESK_PENDING_HANDLER(processSpecConstantCompositeReplicateEXT, OpSpecConstantCompositeReplicateEXT)
+#include "Deserializer/Limits.h"
+#include "vesk/IR/Diagnostics.h"
+#include "vesk/IR/Operation.h"
+#include "vesk/IR/SymbolTable.h"
+#include "vesk/spirv/Deserializer.h"
 
-// Unreachable until OpSpecConstantOp is recorded: its handler still reports it as unhandled.
-vesk::Value vesk::spirv::Deserializer::materializeSpecConstantOperation(
-    uint32_t /*id*/, Opcode /*enclosedOpcode*/, uint32_t /*resultTypeId*/,
-    zarn::ArrayRef<uint32_t> /*enclosedOperands*/) {
-  (void)reportUnhandled(Opcode::OpSpecConstantOp);
-  return Value();
+namespace vesk::spirv {
+
+namespace {
+constexpr zarn::StringRef kSpecConstantSymbolPrefix = "spirv_spec_const_";
+
+// OpSpecConstantReplicateCompositeEXT [result type, result, constituent].
+constexpr size_t kReplicateWords = 3;
+// OpSpecConstantOp [result type, result, opcode, operands...].
+constexpr size_t kOperationHeaderWords = 3;
+
+// The result id the enclosed instruction is decoded under, seen only by the emptied `valueMap`.
+constexpr uint32_t kPlaceholderResultId = 4294967293u;
+
+// The instructions the SPIR-V standard lets OpSpecConstantOp enclose, for shaders and kernels.
+// Anything else could open a block or a function, name an id, or keep words that die with the use.
+bool isEnclosable(Opcode opcode) {
+  switch (opcode) {
+    case Opcode::OpSConvert:
+    case Opcode::OpUConvert:
+    case Opcode::OpFConvert:
+    case Opcode::OpSNegate:
+    case Opcode::OpNot:
+    case Opcode::OpIAdd:
+    case Opcode::OpISub:
+    case Opcode::OpIMul:
+    case Opcode::OpUDiv:
+    case Opcode::OpSDiv:
+    case Opcode::OpUMod:
+    case Opcode::OpSRem:
+    case Opcode::OpSMod:
+    case Opcode::OpShiftRightLogical:
+    case Opcode::OpShiftRightArithmetic:
+    case Opcode::OpShiftLeftLogical:
+    case Opcode::OpBitwiseOr:
+    case Opcode::OpBitwiseXor:
+    case Opcode::OpBitwiseAnd:
+    case Opcode::OpVectorShuffle:
+    case Opcode::OpCompositeExtract:
+    case Opcode::OpCompositeInsert:
+    case Opcode::OpLogicalOr:
+    case Opcode::OpLogicalAnd:
+    case Opcode::OpLogicalNot:
+    case Opcode::OpLogicalEqual:
+    case Opcode::OpLogicalNotEqual:
+    case Opcode::OpSelect:
+    case Opcode::OpIEqual:
+    case Opcode::OpINotEqual:
+    case Opcode::OpULessThan:
+    case Opcode::OpSLessThan:
+    case Opcode::OpUGreaterThan:
+    case Opcode::OpSGreaterThan:
+    case Opcode::OpULessThanEqual:
+    case Opcode::OpSLessThanEqual:
+    case Opcode::OpUGreaterThanEqual:
+    case Opcode::OpSGreaterThanEqual:
+    case Opcode::OpQuantizeToF16:
+    case Opcode::OpConvertFToS:
+    case Opcode::OpConvertSToF:
+    case Opcode::OpConvertFToU:
+    case Opcode::OpConvertUToF:
+    case Opcode::OpConvertPtrToU:
+    case Opcode::OpConvertUToPtr:
+    case Opcode::OpGenericCastToPtr:
+    case Opcode::OpPtrCastToGeneric:
+    case Opcode::OpBitcast:
+    case Opcode::OpFNegate:
+    case Opcode::OpFAdd:
+    case Opcode::OpFSub:
+    case Opcode::OpFMul:
+    case Opcode::OpFDiv:
+    case Opcode::OpFRem:
+    case Opcode::OpFMod:
+    case Opcode::OpAccessChain:
+    case Opcode::OpInBoundsAccessChain:
+    case Opcode::OpPtrAccessChain:
+    case Opcode::OpInBoundsPtrAccessChain:
+      return true;
+    default:
+      return false;
+  }
 }
+}  // namespace
+
+std::string Deserializer::getSpecConstantSymbol(uint32_t id) {
+  auto name = nameMap.find(id);
+  if (name != nameMap.end() && !name->second.empty()) return name->second.str();
+  return kSpecConstantSymbolPrefix.str() + std::to_string(id);
+}
+
+zarn::LogicalResult Deserializer::checkAtModuleLevel(zarn::StringRef instruction) {
+  if (isAtModuleLevel()) return zarn::success();
+  return emitError(unknownLoc, instruction) << " must appear at module level";
+}
+
+SpecConstantOp Deserializer::createSpecConstant(Location /*loc*/, uint32_t id,
+                                                Attribute defaultValue) {
+  if (zarn::failed(checkAtModuleLevel("a specialization constant"))) return SpecConstantOp();
+  // Unique, so that each use refers to the one definition it names.
+  StringAttr symbol = claimSymbol(nameMap.lookup(id), kSpecConstantSymbolPrefix, id);
+  OperationState state(unknownLoc, SpecConstantOp::getOperationName());
+  SpecConstantOp::build(opBuilder, state, symbol, defaultValue);
+  auto recorded = decorations.find(id);
+  if (recorded != decorations.end())
+    for (const NamedAttribute &decoration : recorded->second)
+      state.attributes.set(decoration.getName(), decoration.getValue());
+  SpecConstantOp constant(opBuilder.create(state));
+  specConstMap.insert_or_assign(id, constant);
+  return constant;
+}
+
+SymbolRefAttr Deserializer::getSpecConstantConstituent(uint32_t id, zarn::StringRef instruction) {
+  if (SpecConstantOp constant = specConstMap.lookup(id))
+    return SymbolRefAttr::get(constant.getSymNameAttr());
+  emitError(unknownLoc, instruction)
+      << " constituent <id> " << id << " must be a scalar specialization constant";
+  return SymbolRefAttr();
+}
+
+Attribute Deserializer::getModuleLevelConstituent(uint32_t id) {
+  if (auto constant = getConstant(id)) return constant->first;
+  StringAttr symbol;
+  if (SpecConstantOp scalar = specConstMap.lookup(id))
+    symbol = scalar.getSymNameAttr();
+  else if (SpecConstantCompositeOp composite = specConstCompositeMap.lookup(id))
+    symbol = composite.getSymNameAttr();
+  else if (EXTSpecConstantCompositeReplicateOp replicated =
+               specConstCompositeReplicateMap.lookup(id))
+    symbol = replicated.getSymNameAttr();
+  return symbol ? SymbolRefAttr::get(symbol) : Attribute();
+}
+
+zarn::LogicalResult Deserializer::processSpecConstantComposite(zarn::ArrayRef<uint32_t> operands) {
+  if (operands.size() <= 1)
+    return emitError(unknownLoc, "OpSpecConstantComposite must have type <id> and result <id>");
+  if (operands.size() == 2)
+    return emitError(unknownLoc, "OpSpecConstantComposite must have at least 1 parameter");
+  Type type = typeMap.lookup(operands[0]);
+  if (!type) return emitError(unknownLoc, "undefined result type from <id> ") << operands[0];
+  if (zarn::failed(checkAtModuleLevel("OpSpecConstantComposite"))) return zarn::failure();
+
+  zarn::ArrayRef<uint32_t> constituentIds = operands.drop_front(2);
+  zarn::SmallVector<Attribute, 8> constituents;
+  constituents.reserve(constituentIds.size());
+  bool valueAtUseOnly = false;
+  for (uint32_t id : constituentIds) {
+    if (Attribute constituent = getModuleLevelConstituent(id)) {
+      constituents.push_back(constituent);
+    } else if (specConstOperationMap.contains(id)) {
+      valueAtUseOnly = true;
+    } else {
+      return emitError(unknownLoc, "OpSpecConstantComposite constituent <id> ")
+             << id << " must be a constant or a specialization constant";
+    }
+  }
+  uint32_t resultId = operands[1];
+  // An OpSpecConstantOp has a value only where it is used; so has a composite over one, which
+  // each use constructs there from its constituents.
+  if (valueAtUseOnly) {
+    SpecConstOperationMaterializationInfo construction{
+        Opcode::OpCompositeConstruct, operands[0], {}};
+    construction.enclosedOperands.append(constituentIds.begin(), constituentIds.end());
+    if (!specConstOperationMap.try_emplace(resultId, std::move(construction)).second)
+      return emitError(unknownLoc, "value with <id>: ")
+             << resultId << " is probably defined before.";
+    return zarn::success();
+  }
+  StringAttr symbol = claimSymbol(nameMap.lookup(resultId), kSpecConstantSymbolPrefix, resultId);
+  auto composite = SpecConstantCompositeOp::create(opBuilder, unknownLoc, TypeAttr::get(type),
+                                                   symbol, opBuilder.getArrayAttr(constituents));
+  specConstCompositeMap.insert_or_assign(resultId, composite);
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processSpecConstantCompositeReplicateEXT(
+    zarn::ArrayRef<uint32_t> operands) {
+  if (operands.size() != kReplicateWords)
+    return emitError(unknownLoc,
+                     "OpSpecConstantCompositeReplicateEXT expects 3 operands but found ")
+           << operands.size();
+  Type type = typeMap.lookup(operands[0]);
+  if (!type) return emitError(unknownLoc, "undefined result type from <id> ") << operands[0];
+  if (!isa<CompositeType>(type))
+    return emitError(unknownLoc, "result type from <id> is not a composite type") << operands[0];
+  if (zarn::failed(checkAtModuleLevel("OpSpecConstantCompositeReplicateEXT")))
+    return zarn::failure();
+
+  SymbolRefAttr constituent =
+      getSpecConstantConstituent(operands[2], "OpSpecConstantCompositeReplicateEXT");
+  if (!constituent) return zarn::failure();
+  uint32_t resultId = operands[1];
+  StringAttr symbol = claimSymbol(nameMap.lookup(resultId), kSpecConstantSymbolPrefix, resultId);
+  auto replicated = EXTSpecConstantCompositeReplicateOp::create(
+      opBuilder, unknownLoc, TypeAttr::get(type), symbol, constituent);
+  specConstCompositeReplicateMap.insert_or_assign(resultId, replicated);
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processSpecConstantOperation(zarn::ArrayRef<uint32_t> operands) {
+  if (operands.size() < kOperationHeaderWords)
+    return emitError(unknownLoc,
+                     "OpConstantOperation must have type <id>, result <id>, and operand opcode");
+  if (!typeMap.lookup(operands[0]))
+    return emitError(unknownLoc, "undefined result type from <id> ") << operands[0];
+  auto enclosedOpcode = static_cast<Opcode>(operands[2]);
+  if (!isEnclosable(enclosedOpcode)) {
+    zarn::StringRef name = stringifyOpcode(enclosedOpcode);
+    auto diagnostic = emitError(unknownLoc, "OpSpecConstantOp cannot enclose ");
+    if (name.empty())
+      diagnostic << "opcode " << operands[2];
+    else
+      diagnostic << name;
+    return diagnostic;
+  }
+
+  SpecConstOperationMaterializationInfo info{enclosedOpcode, operands[0], {}};
+  info.enclosedOperands.append(operands.begin() + kOperationHeaderWords, operands.end());
+  if (!specConstOperationMap.try_emplace(operands[1], std::move(info)).second)
+    return emitError(unknownLoc, "value with <id>: ")
+           << operands[1] << " is probably defined before.";
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::checkSpecConstantOperationUse(uint32_t id) {
+  // The enclosed operation goes into the block under construction; outside a body there is none.
+  if (!curBlock || !opBuilder.getInsertionBlock())
+    return emitError(unknownLoc, "OpSpecConstantOp <id> ")
+           << id << " is used outside a function or graph body";
+  if (std::find(specConstOperationsInProgress.begin(), specConstOperationsInProgress.end(), id) !=
+      specConstOperationsInProgress.end())
+    return emitError(unknownLoc, "OpSpecConstantOp <id> ") << id << " depends on itself";
+  if (specConstOperationsInProgress.size() >= limits::kMaxSpecConstantOperationDepth)
+    return emitError(unknownLoc, "OpSpecConstantOp <id> ")
+           << id << " nests more than " << limits::kMaxSpecConstantOperationDepth
+           << " specialization-constant operations";
+  uint64_t budget = limits::kSpecConstantOperationAllowance +
+                    limits::kSpecConstantOperationsPerWord * binary.size();
+  if (specConstOperationsMaterialized >= budget)
+    return emitError(unknownLoc, "OpSpecConstantOp <id> ")
+           << id << " would make the module decode more than " << budget
+           << " specialization-constant operations";
+  return zarn::success();
+}
+
+Value Deserializer::materializeSpecConstantOperation(uint32_t id, Opcode enclosedOpcode,
+                                                     uint32_t resultTypeId,
+                                                     zarn::ArrayRef<uint32_t> enclosedOperands) {
+  if (zarn::failed(checkSpecConstantOperationUse(id))) return Value();
+  ++specConstOperationsMaterialized;
+  specConstOperationsInProgress.push_back(id);
+  // Only what `getValue` materialises resolves inside; the function's values stay out of reach.
+  zarn::DenseMap<uint32_t, Value> functionValues;
+  functionValues.swap(valueMap);
+  Value result = buildSpecConstantOperation(id, enclosedOpcode, resultTypeId, enclosedOperands);
+  valueMap.swap(functionValues);
+  specConstOperationsInProgress.pop_back();
+  return result;
+}
+
+Value Deserializer::buildSpecConstantOperation(uint32_t id, Opcode enclosedOpcode,
+                                               uint32_t resultTypeId,
+                                               zarn::ArrayRef<uint32_t> enclosedOperands) {
+  zarn::SmallVector<uint32_t, 16> words;
+  words.reserve(enclosedOperands.size() + 2);
+  words.push_back(resultTypeId);
+  words.push_back(kPlaceholderResultId);
+  words.append(enclosedOperands.begin(), enclosedOperands.end());
+  // Straight to the dispatcher, where every enclosable instruction is routed anyway: the routing
+  // would first look at the stream for continuations of a composite construction.
+  if (zarn::failed(dispatchToAutogenDeserialization(enclosedOpcode, words))) return Value();
+
+  // The enclosed operation is the one just created: right before the insertion point, in the
+  // block that holds it, which a phi value's predecessor makes another than `curBlock`.
+  Value enclosedResult = valueMap.lookup(kPlaceholderResultId);
+  Operation *enclosed = enclosedResult ? enclosedResult.getDefiningOp() : nullptr;
+  Block *block = opBuilder.getInsertionBlock();
+  auto point = opBuilder.getInsertionPoint();
+  if (!enclosed || enclosed->getBlock() != block || point == block->begin() ||
+      &*std::prev(point) != enclosed) {
+    emitError(unknownLoc, "OpSpecConstantOp <id> ")
+        << id << " encloses an instruction that makes no value";
+    return Value();
+  }
+
+  Location loc = createFileLineColLoc(opBuilder);
+  auto operation = SpecConstantOperationOp::create(opBuilder, loc, enclosedResult.getType());
+  auto *body = new Block();
+  operation.getBody().push_back(body);
+  enclosed->moveBefore(body, body->end());
+  OpBuilder::InsertionGuard guard(opBuilder);
+  opBuilder.setInsertionPointToEnd(body);
+  YieldOp::create(opBuilder, loc, enclosedResult);
+  return operation->getResult(0);
+}
+
+}  // namespace vesk::spirv

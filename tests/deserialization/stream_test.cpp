@@ -57,7 +57,7 @@ const Refusal kRefusals[] = {
      headerAnd({firstWord(1, 15), firstWord(1, 0)}), "unhandled deserialization of OpNop"},
     {"the replay keeps stream order",
      headerAnd({firstWord(2, 16), 7, firstWord(1, 15), firstWord(2, 331), 9}),
-     "unhandled deserialization of OpExecutionMode"},
+     "no function matching <id> 7"},
 };
 
 class StreamRefusal : public testing::TestWithParam<Refusal> {};

@@ -398,6 +398,44 @@ class VESK_SPIRV_API Deserializer {
   zarn::DenseMap<uint32_t, zarn::SmallVector<std::pair<uint32_t, uint32_t>, 2>>
       structMembersAwaitingPointer;
   zarn::SmallVector<uint32_t, 0> deferredStructPendingMembers;
+
+  // Specialization constants.
+  // Refuses a definition outside the module body, naming the instruction.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult checkAtModuleLevel(zarn::StringRef instruction);
+  // The symbol of the scalar specialization constant `id`, null after a diagnostic.
+  VESK_SPIRV_HIDDEN SymbolRefAttr getSpecConstantConstituent(uint32_t id,
+                                                             zarn::StringRef instruction);
+  // What `id` is as a constituent of a module-level composite: a normal constant's value or a
+  // specialization constant's symbol; null for anything else.
+  VESK_SPIRV_HIDDEN Attribute getModuleLevelConstituent(uint32_t id);
+  // Refuses a use that would recurse into itself, nest too deep or exceed the run's budget.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult checkSpecConstantOperationUse(uint32_t id);
+  // Decodes the enclosed instruction at the insertion point and wraps it in its region.
+  VESK_SPIRV_HIDDEN Value buildSpecConstantOperation(uint32_t id, Opcode enclosedOpcode,
+                                                     uint32_t resultTypeId,
+                                                     zarn::ArrayRef<uint32_t> enclosedOperands);
+
+  // The OpSpecConstantOp ids being materialised, innermost last, and how many were over the run.
+  zarn::SmallVector<uint32_t, 8> specConstOperationsInProgress;
+  uint64_t specConstOperationsMaterialized = 0;
+
+  // Entry points and execution modes.
+  // Gives a function without a name of its own the entry point's, and every reference made to
+  // it under the old name; refuses a name that another symbol holds.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult renameEntryFunction(FuncOp function, uint32_t id,
+                                                            zarn::StringRef name);
+  // Counts the module's symbols and finds the operations that name functions, once per run.
+  VESK_SPIRV_HIDDEN void indexFunctionReferences();
+  // What an OpExecutionModeId operand becomes; null after a diagnostic.
+  VESK_SPIRV_HIDDEN Attribute getExecutionModeIdValue(uint32_t id);
+  VESK_SPIRV_HIDDEN zarn::LogicalResult processExecutionMode(zarn::ArrayRef<uint32_t> words,
+                                                             bool withIds);
+
+  // Built at the first rename: the module's symbols with how many operations hold each, and the
+  // calls and execution modes by the function symbol they name.
+  bool functionReferencesIndexed = false;
+  zarn::DenseMap<StringAttr, uint32_t> symbolCounts;
+  zarn::DenseMap<StringAttr, zarn::SmallVector<Operation *, 1>> functionReferences;
 };
 
 }  // namespace spirv

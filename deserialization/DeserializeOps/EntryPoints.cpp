@@ -1,0 +1,176 @@
+// The hand-written decoders of entry points and execution modes, run in the replay after the
+// whole module has been read.
+#include "Deserializer/Strings.h"
+#include "decoders/Decoders.h"
+#include "vesk/IR/Diagnostics.h"
+#include "vesk/IR/Operation.h"
+#include "vesk/IR/SymbolTable.h"
+#include "vesk/IR/Walk.h"
+
+namespace vesk::spirv {
+
+namespace {
+// OpEntryPoint [execution model, function, name, interface...].
+constexpr size_t kEntryFunctionWord = 1;
+constexpr size_t kEntryNameWord = 2;
+// OpExecutionMode(Id) [function, mode, operands...].
+constexpr size_t kModeWord = 1;
+constexpr size_t kModeHeaderWords = 2;
+
+// The symbols functions without an OpName get; only those an entry point may replace.
+constexpr zarn::StringRef kGeneratedFunctionPrefix = "spirv_fn_";
+
+constexpr zarn::StringRef kCalleeAttr = "callee";
+constexpr zarn::StringRef kFnAttr = "fn";
+
+// The attribute through which an operation names a function, or null.
+StringAttr getReferencedFunction(Operation *op) {
+  zarn::StringRef attrName;
+  if (isa<FunctionCallOp>(op))
+    attrName = kCalleeAttr;
+  else if (isa<EntryPointOp, ExecutionModeOp, ExecutionModeIdOp>(op))
+    attrName = kFnAttr;
+  else
+    return StringAttr();
+  auto reference = op->getAttrOfType<SymbolRefAttr>(attrName);
+  return reference ? reference.getAttr() : StringAttr();
+}
+}  // namespace
+
+template <>
+VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<EntryPointOp>(
+    zarn::ArrayRef<uint32_t> words) {
+  if (words.empty())
+    return emitError(unknownLoc, "missing Execution Model specification in OpEntryPoint");
+  auto model = ExecutionModelAttr::get(context, static_cast<ExecutionModel>(words[0]));
+  if (words.size() == 1) return emitError(unknownLoc, "missing <id> in OpEntryPoint");
+  uint32_t functionId = words[kEntryFunctionWord];
+  std::optional<LiteralString> name = readLiteralString(words, kEntryNameWord);
+  if (!name) return emitError(unknownLoc, "OpEntryPoint has no NUL-terminated name");
+  FuncOp function = funcMap.lookup(functionId);
+  if (!function) return emitError(unknownLoc, "no function matching <id> ") << functionId;
+
+  StringAttr current = SymbolTable::getSymbolName(function.getOperation());
+  zarn::StringRef currentName = current ? current.getValue() : zarn::StringRef();
+  if (currentName != name->text) {
+    if (!currentName.starts_with(kGeneratedFunctionPrefix))
+      return emitError(unknownLoc,
+                       "function name mismatch between OpEntryPoint and OpFunction with <id> ")
+             << functionId << ": " << name->text << " vs. " << currentName;
+    if (zarn::failed(renameEntryFunction(function, functionId, name->text))) return zarn::failure();
+  }
+
+  zarn::SmallVector<Attribute, 8> interface;
+  for (uint32_t id : words.drop_front(kEntryNameWord + name->wordCount)) {
+    GlobalVariableOp variable = globalVariableMap.lookup(id);
+    if (!variable)
+      return emitError(unknownLoc, "undefined result <id> ")
+             << id << " while decoding OpEntryPoint";
+    interface.push_back(SymbolRefAttr::get(SymbolTable::getSymbolName(variable.getOperation())));
+  }
+  auto fn = SymbolRefAttr::get(opBuilder.getStringAttr(name->text));
+  auto entryPoint =
+      EntryPointOp::create(opBuilder, unknownLoc, model, fn, opBuilder.getArrayAttr(interface));
+  // A later entry point may still rename the function.
+  if (functionReferencesIndexed) functionReferences[fn.getAttr()].push_back(entryPoint);
+  return zarn::success();
+}
+
+template <>
+VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<ExecutionModeOp>(
+    zarn::ArrayRef<uint32_t> words) {
+  return processExecutionMode(words, /*withIds=*/false);
+}
+
+template <>
+VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<ExecutionModeIdOp>(
+    zarn::ArrayRef<uint32_t> words) {
+  return processExecutionMode(words, /*withIds=*/true);
+}
+
+zarn::LogicalResult Deserializer::processExecutionMode(zarn::ArrayRef<uint32_t> words,
+                                                       bool withIds) {
+  zarn::StringRef instruction = withIds ? "OpExecutionModeId" : "OpExecutionMode";
+  if (words.empty())
+    return emitError(unknownLoc, "missing function result <id> in ") << instruction;
+  FuncOp function = funcMap.lookup(words[0]);
+  if (!function) return emitError(unknownLoc, "no function matching <id> ") << words[0];
+  if (words.size() == 1) return emitError(unknownLoc, "missing Execution Mode in ") << instruction;
+  auto mode = ExecutionModeAttr::get(context, static_cast<ExecutionMode>(words[kModeWord]));
+
+  zarn::SmallVector<Attribute, 4> values;
+  values.reserve(words.size() - kModeHeaderWords);
+  for (uint32_t word : words.drop_front(kModeHeaderWords)) {
+    Attribute value = withIds ? getExecutionModeIdValue(word)
+                              : Attribute(opBuilder.getI32IntegerAttr(static_cast<int32_t>(word)));
+    if (!value) return zarn::failure();
+    values.push_back(value);
+  }
+  auto fn = SymbolRefAttr::get(SymbolTable::getSymbolName(function.getOperation()));
+  ArrayAttr valuesAttr = opBuilder.getArrayAttr(values);
+  Operation *op =
+      withIds
+          ? ExecutionModeIdOp::create(opBuilder, unknownLoc, fn, mode, valuesAttr).getOperation()
+          : ExecutionModeOp::create(opBuilder, unknownLoc, fn, mode, valuesAttr).getOperation();
+  // A later entry point may still rename the function.
+  if (functionReferencesIndexed) functionReferences[fn.getAttr()].push_back(op);
+  return zarn::success();
+}
+
+Attribute Deserializer::getExecutionModeIdValue(uint32_t id) {
+  if (auto constant = getConstant(id)) return constant->first;
+  Operation *specConstant = nullptr;
+  if (SpecConstantOp scalar = specConstMap.lookup(id))
+    specConstant = scalar.getOperation();
+  else if (SpecConstantCompositeOp composite = specConstCompositeMap.lookup(id))
+    specConstant = composite.getOperation();
+  else if (EXTSpecConstantCompositeReplicateOp replicated =
+               specConstCompositeReplicateMap.lookup(id))
+    specConstant = replicated.getOperation();
+  if (specConstant) return SymbolRefAttr::get(SymbolTable::getSymbolName(specConstant));
+  if (specConstOperationMap.contains(id)) {
+    emitError(unknownLoc, "OpExecutionModeId operand <id> ")
+        << id << " has a value only where a function uses it";
+    return Attribute();
+  }
+  emitError(unknownLoc, "OpExecutionModeId operand <id> ")
+      << id << " is neither a constant nor a specialization constant";
+  return Attribute();
+}
+
+zarn::LogicalResult Deserializer::renameEntryFunction(FuncOp function, uint32_t id,
+                                                      zarn::StringRef name) {
+  if (!functionReferencesIndexed) indexFunctionReferences();
+  StringAttr newName = opBuilder.getStringAttr(name);
+  if (symbolCounts.lookup(newName) != 0)
+    return emitError(unknownLoc, "OpEntryPoint cannot name function <id> ")
+           << id << " " << name << ": another symbol of the module has that name";
+
+  StringAttr oldName = SymbolTable::getSymbolName(function.getOperation());
+  SymbolTable::setSymbolName(function.getOperation(), newName);
+  auto held = symbolCounts.find(oldName);
+  if (held != symbolCounts.end() && held->second != 0) --held->second;
+  ++symbolCounts[newName];
+  symbolNames.insert(newName);
+
+  auto references = functionReferences.find(oldName);
+  if (references == functionReferences.end()) return zarn::success();
+  zarn::SmallVector<Operation *, 1> renamed = std::move(references->second);
+  functionReferences.erase(references);
+  auto reference = SymbolRefAttr::get(newName);
+  for (Operation *op : renamed)
+    op->setAttr(isa<FunctionCallOp>(op) ? kCalleeAttr : kFnAttr, reference);
+  functionReferences[newName].append(renamed.begin(), renamed.end());
+  return zarn::success();
+}
+
+void Deserializer::indexFunctionReferences() {
+  functionReferencesIndexed = true;
+  for (Operation &op : *module->getBody())
+    if (StringAttr symbol = SymbolTable::getSymbolName(&op)) ++symbolCounts[symbol];
+  module->getOperation()->walk([this](Operation *op) {
+    if (StringAttr function = getReferencedFunction(op)) functionReferences[function].push_back(op);
+  });
+}
+
+}  // namespace vesk::spirv
