@@ -24,6 +24,11 @@ inline constexpr uint64_t kCacheControlCopiesPerWord = 4;
 // rank in one word: 2^32 dynamic dimensions would ask for 32 GiB. Tensors in use have a handful.
 inline constexpr uint64_t kMaxTensorRank = 1024;
 
+// Selection and loop constructs nested in one another, which the SPIR-V standard's universal
+// limits cap at 1023. Each level is one region inside the last, and printing, walking or erasing
+// such a module visits them all; deeper input is hostile, not a shader.
+inline constexpr uint32_t kMaxConstructNestingDepth = 1023;
+
 // OpSpecConstantOp operations nested within one use. Each use decodes the enclosed instruction
 // afresh, and with it every OpSpecConstantOp it names, one level of the stack per level of the
 // expression; the expressions of specialization constants in shaders are a few levels deep.

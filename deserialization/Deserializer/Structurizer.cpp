@@ -1,14 +1,567 @@
+// Structured control flow: each selection and loop construct that OpSelectionMerge and
+// OpLoopMerge recorded becomes a spirv.Selection or spirv.Loop whose region holds the construct's
+// blocks and ends in a merge block.
+//
+// The construct's blocks are those reachable from its header without passing its merge block.
+// They are moved, not copied, into the region, so every block and value keeps its identity (and
+// its entry in `blockMap` and `valueMap`). The region operation lands at the start of the merge
+// block M, and the edges that entered the header enter M instead:
+//
+//   before                                     after
+//   block1:                                    block1:
+//     %c = ...                                   %c = ...
+//     spirv.Branch -> block2                     spirv.Branch -> block3
+//   block2:                                    block3:
+//     spirv.BranchConditional %c                 %r = spirv.Selection
+//         -> block4, block3(%x)                    block2:
+//   block4:                                          spirv.BranchConditional %c
+//     %n = spirv.SNegate %x                              -> block4, block5(%x)
+//     spirv.Branch -> block3(%n)                   block4:
+//   block3(%p):                                      %n = spirv.SNegate %x
+//     spirv.Store %v, %p                             spirv.Branch -> block5(%n)
+//                                                  block5(%p):
+//                                                    spirv.Merge %p
+//                                                %r replaces %p below: spirv.Store %v, %r
+//
+// M itself becomes the region's merge block when it has phi arguments (its operations move to a
+// fresh block in its place), so that the phi values live on inside the region. When M can also be
+// entered from outside the construct (it is the next loop's header, say), the region operation
+// goes into a fresh block that then branches to M, or those edges would run the construct again.
+// A value of the construct used after it becomes a result, passed out by spirv.Merge. A loop's
+// region starts with an entry block that forwards the header's phi values, which the entering
+// edges now pass to the block holding the loop.
+//
+// Constructs nested in others are rewritten first: gathering a construct's blocks stops at the
+// header of any construct not yet rewritten, rewrites that one (with an explicit stack, never
+// recursion), and goes on from the block that now holds it. So each block is gathered once in
+// all, whatever the depth, and a construct never sees the inside of another.
+//
+// Shapes that cannot keep their meaning are refused: a block of the construct entered from
+// outside it, a branch back to a selection's header, a merge block that is the header, empty, or
+// inside another construct, and nesting beyond the SPIR-V standard's limit.
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "Deserializer/Limits.h"
+#include "vesk/IR/Diagnostics.h"
+#include "vesk/IR/Operation.h"
 #include "vesk/spirv/Deserializer.h"
+#include "zarn/Twine.h"
 
 namespace vesk::spirv {
 
-// Functions keep their plain branch graph for now: the merge information stays recorded in
-// `mergeInfoByHeader`, untouched, whether or not the options ask for structured regions.
-zarn::LogicalResult Deserializer::structurizeControlFlow() {
-  if (!options.structurizeControlFlowEnabled) return zarn::success();
-  return splitSelectionHeader();
+namespace {
+
+constexpr const char kBlockUsedOutside[] =
+    "failed control flow structurization: block has uses outside of the enclosing "
+    "selection/loop construct";
+constexpr const char kLoopMergePhi[] = "OpPhi in loop merge block unimplemented";
+
+using MergeInfoMap = zarn::MapVector<Block *, BlockMergeInfo>;
+
+// One construct: its blocks as recorded, kept current while others are rewritten.
+struct Construct {
+  Block *header;
+  Block *merge;
+  Block *continueTarget;
+  Location loc;
+  uint32_t controlWord;
+  bool isLoop;
+  bool done = false;
+};
+
+// A construct whose blocks are being gathered, breadth first from the header.
+struct Frame {
+  uint32_t construct;
+  zarn::SmallVector<Block *, 8> blocks;
+  // The block whose successors are read next, and the successor.
+  uint32_t next = 0;
+  unsigned successor = 0;
+};
+
+class ControlFlowStructurizer {
+ public:
+  ControlFlowStructurizer(Region &body, const MergeInfoMap &worklist, Location unknownLoc)
+      : body(body), unknownLoc(unknownLoc), builder(body.getContext()) {
+    constructs.reserve(worklist.size());
+    for (const auto &[header, info] : worklist) {
+      auto index = static_cast<uint32_t>(constructs.size());
+      constructs.push_back({header, info.mergeTarget, info.continueTarget, info.loc,
+                            info.controlWord, info.continueTarget != nullptr});
+      pendingByHeader.try_emplace(header, index);
+      namedBy[info.mergeTarget].push_back(index);
+      if (info.continueTarget) namedBy[info.continueTarget].push_back(index);
+    }
+  }
+
+  zarn::LogicalResult run();
+
+ private:
+  zarn::LogicalResult push(uint32_t index);
+  // Gathers until the frame is complete or reaches the header of a construct still to do, which
+  // `nested` then names.
+  zarn::LogicalResult gather(Frame &frame, std::optional<uint32_t> &nested);
+  // A loop's continue block belongs to it even when nothing reaches it, so that its back edge
+  // stays inside; gathers on from there.
+  zarn::LogicalResult gatherContinue(Frame &frame, std::optional<uint32_t> &nested);
+  zarn::LogicalResult structurize(const Frame &frame);
+
+  zarn::LogicalResult checkEnds(const Construct &construct);
+  zarn::LogicalResult checkEdges(const Frame &frame);
+  // Records the values of the construct used outside it, and those uses.
+  zarn::LogicalResult collectEscapes(const Frame &frame);
+  // Records the uses of `value` outside the construct as uses of result `result`.
+  void collectOutsideUses(Value value, Block *definingBlock, uint32_t index, unsigned result);
+  // The depth of regions the construct's region will start, refused past the limit.
+  zarn::FailureOr<uint32_t> regionDepth(const Frame &frame);
+  // Moves the records that name `from` (but `index`) as merge or continue block to `to`.
+  void repoint(Block *from, Block *to, uint32_t index);
+
+  bool isClaimedBy(Block *block, uint32_t index) const {
+    auto claim = claims.find(block);
+    return claim != claims.end() && claim->second == index;
+  }
+  // The block of the function body that holds `block`, itself when it is one.
+  Block *topLevel(Block *block);
+  bool isInside(Operation *user, Block *definingBlock, uint32_t index) {
+    Block *block = user->getBlock();
+    return block == definingBlock || isClaimedBy(topLevel(block), index);
+  }
+  bool hasPredecessorOutside(Block *block, uint32_t index) {
+    for (BlockOperand &use : block->getUses())
+      if (!isInside(use.getOwner(), nullptr, index)) return true;
+    return false;
+  }
+  zarn::LogicalResult refuseOutsideUse() { return emitError(body.getLoc(), kBlockUsedOutside); }
+  zarn::LogicalResult refuseDepth(Location loc) {
+    return emitError(loc,
+                     "failed control flow structurization: selection and loop constructs nest "
+                     "deeper than ")
+           << limits::kMaxConstructNestingDepth;
+  }
+
+  Region &body;
+  Location unknownLoc;
+  OpBuilder builder;
+  zarn::SmallVector<Construct, 0> constructs;
+  // Constructs not begun yet, by header.
+  zarn::DenseMap<Block *, uint32_t> pendingByHeader;
+  // The constructs that name a block as their merge or continue block.
+  zarn::DenseMap<Block *, zarn::SmallVector<uint32_t, 1>> namedBy;
+  zarn::SmallVector<Frame, 4> frames;
+  // The gathering construct of each block of a frame.
+  zarn::DenseMap<Block *, uint32_t> claims;
+  // For a block moved into a region: a block that held the region then (a union-find forest
+  // whose roots are the blocks of the function body).
+  zarn::DenseMap<Block *, Block *> enclosing;
+  // For a block of the body: the depth of the regions inside it.
+  zarn::DenseMap<Block *, uint32_t> nestedDepth;
+
+  // Of the construct being rewritten: the types of its results, the values that spirv.Merge
+  // passes after the merge block's own arguments, and the uses outside that each result takes.
+  zarn::SmallVector<Type, 4> resultTypes;
+  zarn::SmallVector<Value, 4> escapes;
+  zarn::SmallVector<std::pair<OpOperand *, unsigned>, 8> outsideUses;
+  zarn::SmallVector<Value, 4> mergeOperands;
+};
+
+zarn::LogicalResult ControlFlowStructurizer::run() {
+  for (uint32_t index = 0; index < constructs.size(); ++index) {
+    if (constructs[index].done) continue;
+    if (zarn::failed(push(index))) return zarn::failure();
+    while (!frames.empty()) {
+      std::optional<uint32_t> nested;
+      if (zarn::failed(gather(frames.back(), nested))) return zarn::failure();
+      if (!nested && zarn::failed(gatherContinue(frames.back(), nested))) return zarn::failure();
+      if (nested) {
+        if (zarn::failed(push(*nested))) return zarn::failure();
+        continue;
+      }
+      if (zarn::failed(structurize(frames.back()))) return zarn::failure();
+      frames.pop_back();
+    }
+  }
+  return zarn::success();
 }
 
-zarn::LogicalResult Deserializer::splitSelectionHeader() { return zarn::success(); }
+zarn::LogicalResult ControlFlowStructurizer::push(uint32_t index) {
+  Construct &construct = constructs[index];
+  pendingByHeader.erase(construct.header);
+  if (frames.size() >= limits::kMaxConstructNestingDepth) return refuseDepth(construct.loc);
+  if (construct.isLoop && construct.merge->getNumArguments() != 0)
+    return emitError(unknownLoc, kLoopMergePhi);
+  if (construct.header->getParent() != &body) return refuseOutsideUse();
+  if (zarn::failed(checkEnds(construct))) return zarn::failure();
+  Frame &frame = frames.emplace_back();
+  frame.construct = index;
+  frame.blocks.push_back(construct.header);
+  claims.insert_or_assign(construct.header, index);
+  return zarn::success();
+}
+
+zarn::LogicalResult ControlFlowStructurizer::gather(Frame &frame, std::optional<uint32_t> &nested) {
+  const Construct &construct = constructs[frame.construct];
+  for (; frame.next < frame.blocks.size(); ++frame.next, frame.successor = 0) {
+    Block *block = frame.blocks[frame.next];
+    if (block->empty()) continue;
+    Operation &terminator = block->back();
+    for (; frame.successor < terminator.getNumSuccessors(); ++frame.successor) {
+      Block *successor = terminator.getSuccessor(frame.successor);
+      if (!successor || successor == construct.merge) continue;
+      auto claim = claims.find(successor);
+      if (claim != claims.end()) {
+        if (claim->second == frame.construct) continue;
+        // A block that an enclosing construct reached first: two ways in.
+        return refuseOutsideUse();
+      }
+      auto pending = pendingByHeader.find(successor);
+      if (pending != pendingByHeader.end()) {
+        // Read again once rewritten: the edge then enters the block that holds it.
+        nested = pending->second;
+        return zarn::success();
+      }
+      if (successor->getParent() != &body) return refuseOutsideUse();
+      claims.try_emplace(successor, frame.construct);
+      frame.blocks.push_back(successor);
+    }
+  }
+  return zarn::success();
+}
+
+zarn::LogicalResult ControlFlowStructurizer::gatherContinue(Frame &frame,
+                                                            std::optional<uint32_t> &nested) {
+  const Construct &construct = constructs[frame.construct];
+  Block *continueTarget = construct.continueTarget;
+  if (!construct.isLoop || continueTarget == construct.merge ||
+      isClaimedBy(continueTarget, frame.construct))
+    return zarn::success();
+  if (claims.contains(continueTarget) || continueTarget->getParent() != &body)
+    return refuseOutsideUse();
+  auto pending = pendingByHeader.find(continueTarget);
+  if (pending != pendingByHeader.end()) {
+    nested = pending->second;
+    return zarn::success();
+  }
+  claims.try_emplace(continueTarget, frame.construct);
+  frame.blocks.push_back(continueTarget);
+  return gather(frame, nested);
+}
+
+zarn::LogicalResult ControlFlowStructurizer::checkEnds(const Construct &construct) {
+  Block *merge = construct.merge;
+  // A merge block that is the header, or that lies inside another construct, has no place
+  // after this one for the region to land.
+  if (merge == construct.header || merge->getParent() != &body) return refuseOutsideUse();
+  if (merge->empty())
+    return emitError(construct.loc,
+                     "failed control flow structurization: the merge block of a "
+                     "selection/loop construct holds no instruction");
+  return zarn::success();
+}
+
+zarn::LogicalResult ControlFlowStructurizer::checkEdges(const Frame &frame) {
+  const Construct &construct = constructs[frame.construct];
+  for (Block *block : frame.blocks) {
+    for (BlockOperand &use : block->getUses()) {
+      Block *from = use.getOwner()->getBlock();
+      if (from->getParent() != &body) return refuseOutsideUse();
+      bool inside = isClaimedBy(from, frame.construct);
+      if (block != construct.header) {
+        if (!inside) return refuseOutsideUse();
+      } else if (inside && !construct.isLoop) {
+        // The region's first block is where it starts, never a branch target.
+        return emitError(body.getLoc(),
+                         "failed control flow structurization: a branch inside a selection "
+                         "construct targets its header");
+      }
+    }
+  }
+  if (!construct.isLoop && !construct.header->isEntryBlock() &&
+      construct.header->getNumArguments() != 0)
+    return emitError(construct.header->getArgument(0).getLoc(),
+                     "failed control flow structurization: block argument has uses outside of "
+                     "the enclosing selection/loop construct");
+  return zarn::success();
+}
+
+void ControlFlowStructurizer::collectOutsideUses(Value value, Block *definingBlock, uint32_t index,
+                                                 unsigned result) {
+  for (OpOperand &use : value.getUses())
+    if (!isInside(use.getOwner(), definingBlock, index)) outsideUses.push_back({&use, result});
+}
+
+zarn::LogicalResult ControlFlowStructurizer::collectEscapes(const Frame &frame) {
+  for (Block *block : frame.blocks) {
+    for (Operation &op : *block) {
+      if (op.getNumSuccessors() != 0 && &op != &block->back())
+        return emitError(body.getLoc(),
+                         "failed control flow structurization: a branch is not the last "
+                         "instruction of its block");
+      unsigned numResults = op.getNumResults();
+      if (numResults == 0) continue;
+      size_t before = outsideUses.size();
+      auto first = static_cast<unsigned>(resultTypes.size());
+      for (unsigned i = 0; i < numResults; ++i)
+        collectOutsideUses(op.getResult(i), block, frame.construct, first + i);
+      if (outsideUses.size() == before) continue;
+      // Every result leaves, used or not, so that they keep their order.
+      for (unsigned i = 0; i < numResults; ++i) {
+        escapes.push_back(op.getResult(i));
+        resultTypes.push_back(op.getResultType(i));
+      }
+    }
+    // The entry block's arguments are the function's parameters, visible everywhere.
+    if (block->isEntryBlock()) continue;
+    for (BlockArgument argument : block->getArguments()) {
+      size_t before = outsideUses.size();
+      collectOutsideUses(argument, block, frame.construct,
+                         static_cast<unsigned>(resultTypes.size()));
+      if (outsideUses.size() == before) continue;
+      escapes.push_back(argument);
+      resultTypes.push_back(argument.getType());
+    }
+  }
+  return zarn::success();
+}
+
+zarn::FailureOr<uint32_t> ControlFlowStructurizer::regionDepth(const Frame &frame) {
+  uint32_t inner = 0;
+  for (Block *block : frame.blocks) inner = std::max(inner, nestedDepth.lookup(block));
+  if (inner >= limits::kMaxConstructNestingDepth) {
+    (void)refuseDepth(constructs[frame.construct].loc);
+    return zarn::failure();
+  }
+  return inner + 1;
+}
+
+Block *ControlFlowStructurizer::topLevel(Block *block) {
+  Block *top = block;
+  while (top->getParent() != &body) {
+    auto up = enclosing.find(top);
+    if (up != enclosing.end()) {
+      top = up->second;
+      continue;
+    }
+    Operation *holder = top->getParentOp();
+    if (!holder || !holder->getBlock()) return top;
+    top = holder->getBlock();
+  }
+  // Path compression: later questions about the same blocks take one step.
+  while (block != top) {
+    auto up = enclosing.find(block);
+    if (up == enclosing.end()) break;
+    block = up->second;
+    up->second = top;
+  }
+  return top;
+}
+
+void ControlFlowStructurizer::repoint(Block *from, Block *to, uint32_t index) {
+  auto named = namedBy.find(from);
+  if (named == namedBy.end()) return;
+  zarn::SmallVector<uint32_t, 1> users = std::move(named->second);
+  namedBy.erase(named);
+  zarn::SmallVector<uint32_t, 1> &now = namedBy[to];
+  for (uint32_t user : users) {
+    if (user == index) continue;
+    Construct &construct = constructs[user];
+    if (construct.merge == from) construct.merge = to;
+    if (construct.continueTarget == from) construct.continueTarget = to;
+    now.push_back(user);
+  }
+}
+
+zarn::LogicalResult ControlFlowStructurizer::structurize(const Frame &frame) {
+  uint32_t index = frame.construct;
+  Construct &construct = constructs[index];
+  Block *header = construct.header;
+  Block *merge = construct.merge;
+  Location loc = construct.loc;
+  bool isLoop = construct.isLoop;
+  bool headerIsEntry = header->isEntryBlock();
+
+  if (zarn::failed(checkEnds(construct))) return zarn::failure();
+  if (isLoop && merge->getNumArguments() != 0) return emitError(unknownLoc, kLoopMergePhi);
+  if (zarn::failed(checkEdges(frame))) return zarn::failure();
+  zarn::FailureOr<uint32_t> depth = regionDepth(frame);
+  if (zarn::failed(depth)) return zarn::failure();
+
+  // What leaves the construct: a selection's merge arguments first, then the escaping values.
+  resultTypes.clear();
+  escapes.clear();
+  outsideUses.clear();
+  bool mergeEnteredOutside = hasPredecessorOutside(merge, index);
+  unsigned numMergeArgs = isLoop ? 0 : merge->getNumArguments();
+  // The merge block keeps its arguments unless it becomes the region's merge block.
+  bool mergeMovesIn = numMergeArgs != 0 && !mergeEnteredOutside;
+  for (BlockArgument argument : merge->getArguments()) {
+    if (isLoop) break;
+    if (mergeMovesIn)
+      collectOutsideUses(argument, nullptr, index, static_cast<unsigned>(resultTypes.size()));
+    resultTypes.push_back(argument.getType());
+  }
+  if (zarn::failed(collectEscapes(frame))) return zarn::failure();
+
+  // The block that holds the region operation from now on.
+  Block *landing = merge;
+  if (mergeEnteredOutside || mergeMovesIn) {
+    landing = new Block();
+    landing->insertBefore(merge);
+    if (mergeMovesIn) landing->getOperations().splice(landing->end(), merge->getOperations());
+  }
+  if (isLoop && !headerIsEntry)
+    for (BlockArgument argument : header->getArguments())
+      landing->addArgument(argument.getType(), argument.getLoc());
+
+  builder.setInsertionPointToStart(landing);
+  Operation *regionOp =
+      isLoop
+          ? LoopOp::create(builder, loc, static_cast<LoopControl>(construct.controlWord),
+                           TypeRange(resultTypes))
+                .getOperation()
+          : SelectionOp::create(builder, loc, static_cast<SelectionControl>(construct.controlWord),
+                                TypeRange(resultTypes))
+                .getOperation();
+  Region &region = regionOp->getRegion(0);
+
+  Block *loopEntry = nullptr;
+  if (isLoop) {
+    loopEntry = new Block();
+    region.push_back(loopEntry);
+  }
+  Block *regionHeader = header;
+  for (Block *block : frame.blocks) {
+    if (block == header && headerIsEntry) {
+      // The entry block stays where it is, the function's parameters with it.
+      regionHeader = new Block();
+      region.push_back(regionHeader);
+      regionHeader->getOperations().splice(regionHeader->end(), header->getOperations());
+      // Its branches are the construct's: the edges below tell inside from outside by claims.
+      claims.try_emplace(regionHeader, index);
+      continue;
+    }
+    block->remove();
+    region.push_back(block);
+  }
+  Block *regionMerge = merge;
+  if (mergeMovesIn) {
+    merge->remove();
+    region.push_back(merge);
+  } else {
+    regionMerge = new Block();
+    region.push_back(regionMerge);
+    for (unsigned i = 0; i < numMergeArgs; ++i)
+      regionMerge->addArgument(merge->getArgument(i).getType(), merge->getArgument(i).getLoc());
+  }
+  mergeOperands.clear();
+  for (unsigned i = 0; i < numMergeArgs; ++i) mergeOperands.push_back(regionMerge->getArgument(i));
+  mergeOperands.append(escapes.begin(), escapes.end());
+  builder.setInsertionPointToEnd(regionMerge);
+  MergeOp::create(builder, loc, ValueRange(mergeOperands));
+
+  // Edges: the construct's own to the merge block stay inside; those that entered the header
+  // enter the landing block, passing a loop header's phi values along.
+  if (!mergeMovesIn)
+    for (BlockOperand &use : merge->getUses())
+      if (isClaimedBy(use.getOwner()->getBlock(), index)) use.set(regionMerge);
+  if (!headerIsEntry)
+    for (BlockOperand &use : header->getUses())
+      if (!isClaimedBy(use.getOwner()->getBlock(), index)) use.set(landing);
+  if (loopEntry) {
+    builder.setInsertionPointToEnd(loopEntry);
+    BranchOp::create(builder, loc, regionHeader, ValueRange(landing->getArguments()));
+  }
+  if (mergeEnteredOutside) {
+    builder.setInsertionPointToEnd(landing);
+    BranchOp::create(builder, loc, merge,
+                     ValueRange(regionOp->getResults()).take_front(numMergeArgs));
+  }
+  if (headerIsEntry) {
+    builder.setInsertionPointToEnd(header);
+    BranchOp::create(builder, loc, landing);
+  }
+  for (auto [use, result] : outsideUses) use->set(regionOp->getResult(result));
+
+  // Bookkeeping for the constructs still to come.
+  for (Block *block : frame.blocks) claims.erase(block);
+  claims.erase(regionHeader);
+  for (Block &block : region) enclosing.insert_or_assign(&block, landing);
+  uint32_t &landingDepth = nestedDepth[landing];
+  landingDepth = std::max(landingDepth, *depth);
+  if (mergeMovesIn) {
+    landingDepth = std::max(landingDepth, nestedDepth.lookup(merge));
+    repoint(merge, landing, index);
+    auto pending = pendingByHeader.find(merge);
+    if (pending != pendingByHeader.end()) {
+      uint32_t other = pending->second;
+      pendingByHeader.erase(pending);
+      constructs[other].header = landing;
+      pendingByHeader.try_emplace(landing, other);
+    }
+  }
+  if (!headerIsEntry) repoint(header, landing, index);
+  construct.done = true;
+  return zarn::success();
+}
+
+// Entries whose header lies in another body: a graph's, or a function's before this one.
+void dropForeignEntries(MergeInfoMap &worklist, Region &body) {
+  bool foreign = false;
+  for (auto &[header, info] : worklist) foreign |= header->getParent() != &body;
+  if (!foreign) return;
+  MergeInfoMap own;
+  for (auto &[header, info] : worklist)
+    if (header->getParent() == &body) own.try_emplace(header, info);
+  worklist = std::move(own);
+}
+
+// A selection header is split when it holds more than its branch, has phis, or is another
+// construct's merge block, so that the construct starts in a block of its own.
+bool needsSplit(Block *header, const zarn::DenseSet<Block *> &mergeTargets) {
+  if (header->empty() || !header->back().getName().isTerminator()) return false;
+  bool hasPhis = !header->isEntryBlock() && header->getNumArguments() != 0;
+  return hasPhis || &header->front() != &header->back() || mergeTargets.contains(header);
+}
+
+}  // namespace
+
+zarn::LogicalResult Deserializer::structurizeControlFlow() {
+  if (!options.structurizeControlFlowEnabled) return zarn::success();
+  if (mergeInfoByHeader.empty() || !curFunction) return zarn::success();
+  Region &body = curFunction->getBody();
+  dropForeignEntries(mergeInfoByHeader, body);
+  (void)splitSelectionHeader();
+  ControlFlowStructurizer structurizer(body, mergeInfoByHeader, unknownLoc);
+  zarn::LogicalResult result = structurizer.run();
+  // Nothing of this body may be met again as a construct of the next one.
+  mergeInfoByHeader.clear();
+  return result;
+}
+
+zarn::LogicalResult Deserializer::splitSelectionHeader() {
+  zarn::DenseSet<Block *> mergeTargets;
+  mergeTargets.reserve(mergeInfoByHeader.size());
+  for (auto &[header, info] : mergeInfoByHeader) mergeTargets.insert(info.mergeTarget);
+
+  bool split = false;
+  MergeInfoMap rekeyed;
+  rekeyed.reserve(mergeInfoByHeader.size());
+  for (auto &[header, info] : mergeInfoByHeader) {
+    Block *key = header;
+    if (!info.continueTarget && needsSplit(header, mergeTargets)) {
+      key = header->splitBlock(&header->back());
+      OpBuilder builder = OpBuilder::atBlockEnd(header);
+      BranchOp::create(builder, header->getParent()->getLoc(), key);
+      split = true;
+    }
+    rekeyed.try_emplace(key, info);
+  }
+  // The entries keep their order: the split one now under the block with the branch.
+  if (split) mergeInfoByHeader = std::move(rekeyed);
+  return zarn::success();
+}
 
 }  // namespace vesk::spirv

@@ -61,5 +61,6 @@ VESK_SPIRV_DIALECT_API void registerSPIRVDialect(VeskContext& context);
 #include "vesk/SPIRVDialect/SPIRVControlFlowOps.h"
 #include "vesk/SPIRVDialect/SPIRVModuleOps.h"
 #include "vesk/SPIRVDialect/SPIRVGraphOps.h"
+#include "vesk/SPIRVDialect/SPIRVStructuredOps.h"
 
 #endif  // VESK_SPIRVDIALECT_SPIRVOPS_H

@@ -1,0 +1,553 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/Decode.h"
+#include "support/WordBuilder.h"
+#include "vesk/SPIRVDialect/SPIRVEnums.h"
+
+namespace vesk::test {
+namespace {
+
+using spirv::FunctionControl;
+using spirv::Opcode;
+using spirv::SelectionControl;
+
+// The functions of a printed module: what follows its first two lines.
+std::string functionsOf(const std::string &module) {
+  size_t start = module.find('\n', module.find('\n') + 1);
+  return start == std::string::npos ? std::string() : module.substr(start + 1);
+}
+
+std::vector<uint32_t> shapeWords(const std::string &shape) {
+  auto words = readWordFile(VESK_DESERIALIZATION_TEST_DIR "/structurizer_" + shape + ".spv");
+  return words ? *words : std::vector<uint32_t>();
+}
+
+struct Shape {
+  const char *name;
+  const char *functions;
+};
+
+// Each input is tests/deserialization/structurizer_NAME.spvasm, whose first lines say what it
+// shows. A function's parameters are a condition %0, a value %1 and a pointer %2.
+const Shape kShapes[] = {
+    {"if_phi",
+     R"(    spirv.Func {sym_name = "if_phi", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        %3: si32 = spirv.SNegate %1
+        spirv.Branch -> block2
+      block2:
+        %4: si32 = spirv.Selection {selection_control = None}
+          block3:
+            spirv.BranchConditional %0 -> block4, block5(%1)
+          block4:
+            %5: si32 = spirv.Constant {value = 1: si32}
+            %6: si32 = spirv.IAdd %3, %5
+            spirv.Branch -> block5(%6)
+          block5(%7: si32):
+            spirv.Merge %7
+        spirv.Store %2, %4
+        spirv.Return
+)"},
+    {"header_unsplit",
+     R"(    spirv.Func {sym_name = "header_unsplit", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Store %2, %1
+        spirv.Branch -> block2
+      block2:
+        spirv.Selection {selection_control = None}
+          block3:
+            spirv.BranchConditional %0 -> block4, block5
+          block4:
+            %3: si32 = spirv.Constant {value = 1: si32}
+            spirv.Store %2, %3
+            spirv.Branch -> block6
+          block5:
+            spirv.Branch -> block6
+          block6:
+            spirv.Merge
+        spirv.Return
+)"},
+    {"header_phi",
+     R"(    spirv.Func {sym_name = "header_phi", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Branch -> block2(%1)
+      block2(%3: si32):
+        spirv.Branch -> block3
+      block3:
+        spirv.Selection {selection_control = None}
+          block4:
+            spirv.BranchConditional %0 -> block5, block6
+          block5:
+            spirv.Store %2, %3
+            spirv.Branch -> block6
+          block6:
+            spirv.Merge
+        spirv.Return
+)"},
+    {"sequence",
+     R"(    spirv.Func {sym_name = "sequence", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Branch -> block2
+      block2:
+        spirv.Selection {selection_control = None}
+          block3:
+            spirv.BranchConditional %0 -> block4, block5
+          block4:
+            %3: si32 = spirv.Constant {value = 1: si32}
+            spirv.Store %2, %3
+            spirv.Branch -> block5
+          block5:
+            spirv.Merge
+        spirv.Branch -> block6
+      block6:
+        spirv.Selection {selection_control = None}
+          block7:
+            spirv.BranchConditional %0 -> block8, block9
+          block8:
+            spirv.Store %2, %1
+            spirv.Branch -> block9
+          block9:
+            spirv.Merge
+        spirv.Return
+)"},
+    {"entry_header",
+     R"(    spirv.Func {sym_name = "entry_header", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Branch -> block2
+      block2:
+        spirv.Selection {selection_control = None}
+          block3:
+            spirv.BranchConditional %0 -> block4, block5
+          block4:
+            spirv.Store %2, %1
+            spirv.Branch -> block6
+          block5:
+            spirv.Return
+          block6:
+            spirv.Merge
+        spirv.Return
+)"},
+    {"switch",
+     R"(    spirv.Func {sym_name = "switch", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        %3: si32 = spirv.Constant {value = 1: si32}
+        %4: si32 = spirv.Constant {value = 1: si32}
+        spirv.Branch -> block2
+      block2:
+        spirv.Selection {selection_control = None}
+          block3:
+            spirv.Switch %1 -> block6, block4(%3), block4(%4), block5 {literals = [1: i32, 2: i32, 3: i32]}
+          block4(%5: si32):
+            spirv.Store %2, %5
+            spirv.Branch -> block5
+          block5:
+            %6: si32 = spirv.Constant {value = 1: si32}
+            %7: si32 = spirv.IAdd %1, %6
+            spirv.Branch -> block6
+          block6:
+            spirv.Merge
+        spirv.Return
+)"},
+    {"merge_is_loop_header",
+     R"(    spirv.Func {sym_name = "merge_is_loop_header", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Branch -> block2
+      block2:
+        %3: si32 = spirv.Selection {selection_control = None}
+          block3:
+            spirv.BranchConditional %0 -> block4, block5(%1)
+          block4:
+            %4: si32 = spirv.Constant {value = 1: si32}
+            %5: si32 = spirv.IAdd %1, %4
+            spirv.Store %2, %5
+            spirv.Branch -> block5(%5)
+          block5(%6: si32):
+            spirv.Merge %6
+        spirv.Branch -> block6(%3)
+      block6(%7: si32):
+        spirv.Loop {loop_control = None}
+          block7:
+            spirv.Branch -> block8(%7)
+          block8(%8: si32):
+            spirv.BranchConditional %0 -> block9, block10
+          block9:
+            %9: si32 = spirv.Constant {value = 1: si32}
+            %10: si32 = spirv.IAdd %8, %9
+            spirv.Store %2, %10
+            spirv.Branch -> block8(%10)
+          block10:
+            spirv.Merge
+        spirv.Return
+)"},
+    {"merge_phi_from_outside",
+     R"(    spirv.Func {sym_name = "merge_phi_from_outside", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.BranchConditional %0 -> block2, block7(%1)
+      block2:
+        %3: si32 = spirv.Constant {value = 1: si32}
+        spirv.Branch -> block3
+      block3:
+        %4: si32 = spirv.Selection {selection_control = None}
+          block4:
+            spirv.BranchConditional %0 -> block5, block6(%3)
+          block5:
+            %5: si32 = spirv.Constant {value = 1: si32}
+            %6: si32 = spirv.IAdd %1, %5
+            spirv.Branch -> block6(%6)
+          block6(%7: si32):
+            spirv.Merge %7
+        spirv.Branch -> block7(%4)
+      block7(%8: si32):
+        spirv.Store %2, %8
+        spirv.Return
+)"},
+    {"merge_is_own_header",
+     R"(    spirv.Func {sym_name = "merge_is_own_header", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Branch -> block7
+      block2:
+        spirv.Selection {selection_control = None}
+          block3:
+            spirv.BranchConditional %0 -> block4, block5
+          block4:
+            spirv.Return
+          block5:
+            spirv.Return
+          block6:
+            spirv.Merge
+        spirv.Branch -> block7
+      block7:
+        spirv.Branch -> block2
+)"},
+    {"while_loop",
+     R"(    spirv.Func {sym_name = "while_loop", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Branch -> block2(%1)
+      block2(%3: si32):
+        %4: si32 = spirv.Loop {loop_control = Unroll}
+          block3:
+            spirv.Branch -> block4(%3)
+          block4(%5: si32):
+            spirv.BranchConditional %0 -> block5, block7
+          block5:
+            spirv.Store %2, %5
+            spirv.Branch -> block6
+          block6:
+            %6: si32 = spirv.Constant {value = 1: si32}
+            %7: si32 = spirv.IAdd %5, %6
+            spirv.Branch -> block4(%7)
+          block7:
+            spirv.Merge %5
+        spirv.Store %2, %4
+        spirv.Return
+)"},
+    {"nested_loops",
+     R"(    spirv.Func {sym_name = "nested_loops", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Branch -> block2(%1)
+      block2(%3: si32):
+        spirv.Loop {loop_control = None}
+          block3:
+            spirv.Branch -> block4(%3)
+          block4(%4: si32):
+            spirv.BranchConditional %0 -> block5(%4), block12
+          block5(%5: si32):
+            %6: si32 = spirv.Loop {loop_control = DontUnroll}
+              block6:
+                spirv.Branch -> block7(%5)
+              block7(%7: si32):
+                spirv.BranchConditional %0 -> block8, block10
+              block8:
+                spirv.Store %2, %7
+                spirv.Branch -> block9
+              block9:
+                %8: si32 = spirv.Constant {value = 1: si32}
+                %9: si32 = spirv.IAdd %7, %8
+                spirv.Branch -> block7(%9)
+              block10:
+                spirv.Merge %7
+            spirv.Branch -> block11(%6)
+          block11(%10: si32):
+            %11: si32 = spirv.Constant {value = 1: si32}
+            %12: si32 = spirv.IAdd %10, %11
+            spirv.Branch -> block4(%12)
+          block12:
+            spirv.Merge
+        spirv.Return
+)"},
+    {"continue_selection",
+     R"(    spirv.Func {sym_name = "continue_selection", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Branch -> block2
+      block2:
+        spirv.Loop {loop_control = None}
+          block3:
+            spirv.Branch -> block4
+          block4:
+            spirv.BranchConditional %0 -> block5, block13
+          block5:
+            %3: si32 = spirv.Selection {selection_control = None}
+              block6:
+                spirv.BranchConditional %0 -> block7, block8(%1)
+              block7:
+                %4: si32 = spirv.Constant {value = 1: si32}
+                spirv.Branch -> block8(%4)
+              block8(%5: si32):
+                spirv.Merge %5
+            spirv.Store %2, %3
+            spirv.Branch -> block9
+          block9:
+            spirv.Selection {selection_control = None}
+              block10:
+                spirv.BranchConditional %0 -> block11, block12
+              block11:
+                spirv.Store %2, %1
+                spirv.Branch -> block12
+              block12:
+                spirv.Merge
+            spirv.Branch -> block4
+          block13:
+            spirv.Merge
+        spirv.Return
+)"},
+    {"dead_continue",
+     R"(    spirv.Func {sym_name = "dead_continue", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Branch -> block2
+      block2:
+        spirv.Loop {loop_control = None}
+          block3:
+            spirv.Branch -> block4
+          block4:
+            spirv.Branch -> block5
+          block5:
+            spirv.Store %2, %1
+            spirv.Return
+          block6:
+            spirv.Branch -> block4
+          block7:
+            spirv.Merge
+        spirv.Return
+)"},
+    {"entry_loop",
+     R"(    spirv.Func {sym_name = "entry_loop", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Branch -> block2
+      block2:
+        %3: si32 = spirv.Loop {loop_control = None}
+          block3:
+            spirv.Branch -> block4
+          block4:
+            %4: si32 = spirv.Constant {value = 1: si32}
+            %5: si32 = spirv.IAdd %1, %4
+            spirv.BranchConditional %0 -> block5, block6
+          block5:
+            spirv.Store %2, %5
+            spirv.Branch -> block6
+          block6:
+            spirv.Merge %5
+        spirv.Store %2, %3
+        spirv.Return
+)"},
+    {"id_decoration",
+     R"(    spirv.GlobalVariable {type = ptr<si32, Private>, sym_name = "spirv_var_3"}
+    spirv.Func {sym_name = "id_decoration", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Branch -> block2
+      block2:
+        spirv.Selection {selection_control = None}
+          block3:
+            spirv.BranchConditional %0 -> block4, block5
+          block4:
+            %3: si32 = spirv.Constant {value = 1: si32}
+            %4: si32 = spirv.IAdd %1, %3 {alignment_id = @"spirv_var_3"}
+            spirv.Store %2, %4
+            spirv.Branch -> block5
+          block5:
+            spirv.Merge
+        spirv.Return
+)"},
+    {"two_functions",
+     R"(    spirv.Func {sym_name = "first", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Branch -> block2
+      block2:
+        spirv.Selection {selection_control = None}
+          block3:
+            spirv.BranchConditional %0 -> block4, block5
+          block4:
+            spirv.Store %2, %1
+            spirv.Branch -> block5
+          block5:
+            spirv.Merge
+        spirv.Return
+    spirv.Func {sym_name = "second", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block6(%3: i1, %4: si32, %5: ptr<si32, Function>):
+        spirv.Branch -> block7
+      block7:
+        spirv.Loop {loop_control = None}
+          block8:
+            spirv.Branch -> block9
+          block9:
+            spirv.BranchConditional %3 -> block9, block10
+          block10:
+            spirv.Merge
+        spirv.Store %5, %4
+        spirv.Return
+)"},
+};
+
+TEST(Structurizer, Shapes) {
+  for (const Shape &shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    std::vector<uint32_t> words = shapeWords(shape.name);
+    ASSERT_FALSE(words.empty());
+    Decoded decoded = decode(words);
+    EXPECT_EQ(decoded.diagnostics, std::vector<std::string>());
+    EXPECT_EQ(functionsOf(decoded.ir), shape.functions);
+  }
+}
+
+TEST(Structurizer, DisabledKeepsTheBranches) {
+  Decoded decoded = decode(shapeWords("if_phi"), /*structurize=*/false);
+  EXPECT_EQ(
+      functionsOf(decoded.ir),
+      R"(    spirv.Func {sym_name = "if_phi", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        %3: si32 = spirv.SNegate %1
+        spirv.BranchConditional %0 -> block3, block2(%1)
+      block2(%4: si32):
+        spirv.Store %2, %4
+        spirv.Return
+      block3:
+        %5: si32 = spirv.Constant {value = 1: si32}
+        %6: si32 = spirv.IAdd %3, %5
+        spirv.Branch -> block2(%6)
+)");
+}
+
+struct Refusal {
+  const char *name;
+  const char *message;
+};
+
+const Refusal kRefusals[] = {
+    {"branch_into_construct",
+     "failed control flow structurization: block has uses outside of the enclosing "
+     "selection/loop construct"},
+    {"back_to_selection_header",
+     "failed control flow structurization: a branch inside a selection construct targets its "
+     "header"},
+    {"break_from_selection",
+     "failed control flow structurization: block has uses outside of the enclosing "
+     "selection/loop construct"},
+    {"loop_merge_outside_selection",
+     "failed control flow structurization: block has uses outside of the enclosing "
+     "selection/loop construct"},
+    {"loop_merge_phi", "OpPhi in loop merge block unimplemented"},
+};
+
+TEST(Structurizer, Refusals) {
+  for (const Refusal &refusal : kRefusals) {
+    SCOPED_TRACE(refusal.name);
+    std::vector<uint32_t> words = shapeWords(refusal.name);
+    ASSERT_FALSE(words.empty());
+    Decoded decoded = decode(words);
+    EXPECT_EQ(decoded.ir, "");
+    EXPECT_EQ(decoded.diagnostics, std::vector<std::string>{refusal.message});
+    // Without structurization each of them decodes.
+    EXPECT_TRUE(decode(words, /*structurize=*/false).decoded());
+  }
+}
+
+// Ids of the generated functions.
+constexpr uint32_t kVoid = 1;
+constexpr uint32_t kBool = 2;
+constexpr uint32_t kFnVoid = 3;
+constexpr uint32_t kTrue = 4;
+constexpr uint32_t kFunction = 5;
+constexpr uint32_t kEntry = 6;
+constexpr uint32_t kFirstLabel = 10;
+
+WordBuilder begin() {
+  WordBuilder b;
+  b.header(3, 0x7FFFFFFF)
+      .instruction(Opcode::OpCapability, spirv::Capability::Shader)
+      .instruction(Opcode::OpCapability, spirv::Capability::Linkage)
+      .instruction(Opcode::OpMemoryModel, spirv::AddressingModel::Logical,
+                   spirv::MemoryModel::GLSL450)
+      .instruction(Opcode::OpTypeVoid, kVoid)
+      .instruction(Opcode::OpTypeBool, kBool)
+      .instruction(Opcode::OpTypeFunction, kFnVoid, kVoid)
+      .instruction(Opcode::OpConstantTrue, kBool, kTrue)
+      .instruction(Opcode::OpFunction, kVoid, kFunction, FunctionControl::None, kFnVoid)
+      .instruction(Opcode::OpLabel, kEntry);
+  return b;
+}
+
+// `depth` ifs, each in the then-block of the one before. The headers come in stream order, or
+// innermost first (every construct is then rewritten on its own, each holding the last).
+std::vector<uint32_t> nestedIfs(uint32_t depth, bool innermostFirst = false) {
+  auto header = [](uint32_t i) { return kFirstLabel + 2 * i; };
+  auto merge = [](uint32_t i) { return kFirstLabel + 2 * i + 1; };
+  WordBuilder b = begin();
+  b.instruction(Opcode::OpBranch, header(0));
+  for (uint32_t k = 0; k < depth; ++k) {
+    uint32_t i = innermostFirst ? depth - 1 - k : k;
+    b.instruction(Opcode::OpLabel, header(i))
+        .instruction(Opcode::OpSelectionMerge, merge(i), SelectionControl::None)
+        .instruction(Opcode::OpBranchConditional, kTrue, header(i + 1), merge(i));
+  }
+  b.instruction(Opcode::OpLabel, header(depth)).instruction(Opcode::OpBranch, merge(depth - 1));
+  for (uint32_t i = depth - 1; i > 0; --i)
+    b.instruction(Opcode::OpLabel, merge(i)).instruction(Opcode::OpBranch, merge(i - 1));
+  b.instruction(Opcode::OpLabel, merge(0))
+      .instruction(Opcode::OpReturn)
+      .instruction(Opcode::OpFunctionEnd);
+  return b.take();
+}
+
+size_t count(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+const char kTooDeep[] =
+    "failed control flow structurization: selection and loop constructs nest deeper than 1023";
+
+TEST(Structurizer, NestingUpToTheStandardsLimit) {
+  for (bool innermostFirst : {false, true}) {
+    SCOPED_TRACE(innermostFirst ? "innermost first" : "outermost first");
+    Decoded deepest = decode(nestedIfs(1023, innermostFirst));
+    EXPECT_EQ(deepest.diagnostics, std::vector<std::string>());
+    EXPECT_EQ(count(deepest.ir, "spirv.Selection"), 1023u);
+    EXPECT_EQ(decode(nestedIfs(1024, innermostFirst)).diagnostics,
+              std::vector<std::string>{kTooDeep});
+  }
+  // Refused long before the work grows with the square of the depth.
+  Decoded hostile = decode(nestedIfs(20'000));
+  EXPECT_EQ(hostile.diagnostics, std::vector<std::string>{kTooDeep});
+  EXPECT_TRUE(decode(nestedIfs(20'000), /*structurize=*/false).decoded());
+}
+
+TEST(Structurizer, EmptyMergeBlockIsRefused) {
+  constexpr uint32_t kThen = kFirstLabel;
+  constexpr uint32_t kMerge = kFirstLabel + 1;
+  WordBuilder b = begin();
+  b.instruction(Opcode::OpSelectionMerge, kMerge, SelectionControl::None)
+      .instruction(Opcode::OpBranchConditional, kTrue, kThen, kMerge)
+      .instruction(Opcode::OpLabel, kThen)
+      .instruction(Opcode::OpReturn)
+      .instruction(Opcode::OpFunctionEnd);
+  EXPECT_EQ(decode(b.words()).diagnostics,
+            std::vector<std::string>{"failed control flow structurization: the merge block of a "
+                                     "selection/loop construct holds no instruction"});
+}
+
+}  // namespace
+}  // namespace vesk::test
