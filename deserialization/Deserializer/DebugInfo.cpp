@@ -20,22 +20,30 @@ zarn::LogicalResult Deserializer::processDebugString(zarn::ArrayRef<uint32_t> op
   if (1 + text->wordCount != operands.size())
     return emitError(unknownLoc, "unexpected trailing words in OpString instruction");
   debugStringMap.insert_or_assign(resultId, text->text);
+  debugLineLoc = {};  // it may name this string as its file
   return zarn::success();
 }
 
 zarn::LogicalResult Deserializer::processDebugLine(zarn::ArrayRef<uint32_t> operands) {
   if (operands.size() != 3) return emitError(unknownLoc, "OpLine must have 3 operands");
   debugLine = DebugLine{operands[0], operands[1], operands[2]};
+  debugLineLoc = {};
   return zarn::success();
 }
 
-void Deserializer::clearDebugLine() { debugLine.reset(); }
+void Deserializer::clearDebugLine() {
+  debugLine.reset();
+  debugLineLoc = {};
+}
 
 Location Deserializer::createFileLineColLoc(OpBuilder builder) {
   if (!debugLine) return unknownLoc;
+  if (debugLineLoc) return debugLineLoc;
   zarn::StringRef file = debugStringMap.lookup(debugLine->fileId);
   if (file.empty()) file = kUnknownFile;
-  return FileLineColLoc::get(builder.getStringAttr(file), debugLine->line, debugLine->column);
+  debugLineLoc =
+      FileLineColLoc::get(builder.getStringAttr(file), debugLine->line, debugLine->column);
+  return debugLineLoc;
 }
 
 }  // namespace vesk::spirv

@@ -11,6 +11,8 @@ constexpr uint32_t kMagicNumber = 0x07230203;
 constexpr uint32_t kHeaderWords = 5;
 constexpr uint32_t kSupportedMajorVersion = 1;
 constexpr uint32_t kMaxMinorVersion = 6;
+// Words of a typical value-defining instruction (opcode, type, result, two operands).
+constexpr size_t kWordsPerValue = 5;
 }  // namespace
 
 Deserializer::Deserializer(zarn::ArrayRef<uint32_t> binary, VeskContext *context,
@@ -20,7 +22,11 @@ Deserializer::Deserializer(zarn::ArrayRef<uint32_t> binary, VeskContext *context
       unknownLoc(UnknownLoc::get(context)),
       module(createModuleOp()),
       opBuilder(module->getOperation()->getRegion(0)),
-      options(options) {}
+      options(options) {
+  // Most instructions define a value; a table sized ahead never rehashes on the hot path. The
+  // word count bounds it, whatever the header claims.
+  valueMap.reserve(binary.size() / kWordsPerValue);
+}
 
 Deserializer::~Deserializer() = default;
 

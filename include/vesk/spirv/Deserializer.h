@@ -226,6 +226,8 @@ class VESK_SPIRV_API Deserializer {
   // half-built module is erased after every table that points into it.
   zarn::ArrayRef<uint32_t> binary;
   std::optional<DebugLine> debugLine;
+  // The location of `debugLine`, made at its first use; null until then.
+  LocationAttr debugLineLoc;
   uint32_t curOffset = 0;
   VeskContext *context;
   Location unknownLoc;
