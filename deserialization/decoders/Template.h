@@ -92,6 +92,32 @@ inline constexpr Item groupOperation{ItemKind::LiteralEnum, "group_operation",
 inline constexpr Item direction{ItemKind::ConstantEnum, "direction", EnumKind::QuadSwapDirection};
 inline constexpr Item imageOperands{ItemKind::LiteralEnum, "image_operands",
                                     EnumKind::ImageOperands};
+
+// The TOSA parameters: constant instructions taken whole as attributes, and enumerants read from
+// integer constants.
+inline constexpr Item axis{ItemKind::ConstantAttribute, "axis"};
+inline constexpr Item dilation{ItemKind::ConstantAttribute, "dilation"};
+inline constexpr Item inputUnsigned{ItemKind::ConstantAttribute, "input_unsigned"};
+inline constexpr Item inverse{ItemKind::ConstantAttribute, "inverse"};
+inline constexpr Item kernel{ItemKind::ConstantAttribute, "kernel"};
+inline constexpr Item localBound{ItemKind::ConstantAttribute, "local_bound"};
+inline constexpr Item maxVal{ItemKind::ConstantAttribute, "max_val"};
+inline constexpr Item minVal{ItemKind::ConstantAttribute, "min_val"};
+inline constexpr Item outPad{ItemKind::ConstantAttribute, "out_pad"};
+inline constexpr Item outputUnsigned{ItemKind::ConstantAttribute, "output_unsigned"};
+inline constexpr Item pad{ItemKind::ConstantAttribute, "pad"};
+inline constexpr Item perChannel{ItemKind::ConstantAttribute, "per_channel"};
+inline constexpr Item perms{ItemKind::ConstantAttribute, "perms"};
+inline constexpr Item round{ItemKind::ConstantAttribute, "round"};
+inline constexpr Item scale32{ItemKind::ConstantAttribute, "scale32"};
+inline constexpr Item stride{ItemKind::ConstantAttribute, "stride"};
+
+inline constexpr Item accType{ItemKind::ConstantEnum, "acc_type", EnumKind::TosaExtAccType};
+inline constexpr Item nanMode{ItemKind::ConstantEnum, "nan_mode",
+                              EnumKind::TosaExtNaNPropagationModeType};
+inline constexpr Item resizeMode{ItemKind::ConstantEnum, "mode", EnumKind::TosaExtResizeModeType};
+inline constexpr Item roundingMode{ItemKind::ConstantEnum, "rounding_mode",
+                                   EnumKind::TosaExtRoundingModeType};
 }  // namespace row
 
 }  // namespace vesk::spirv::decoders
