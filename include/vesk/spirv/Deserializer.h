@@ -438,6 +438,21 @@ class VESK_SPIRV_API Deserializer {
   bool functionReferencesIndexed = false;
   zarn::DenseMap<StringAttr, uint32_t> symbolCounts;
   zarn::DenseMap<StringAttr, zarn::SmallVector<Operation *, 1>> functionReferences;
+
+  // ARM graphs and their debug information.
+  // The OpGraphInputARM of input `position`: binds its id to the body argument it indexes.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult processGraphInputARM(GraphType graphType,
+                                                             unsigned position, Block *body);
+  // The instructions after a graph's inputs up to and including its OpGraphEndARM.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult processGraphBody();
+  // Gives a graph its entry point's name; refuses a name that another symbol holds.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult renameEntryGraph(GraphARMOp graph, uint32_t id,
+                                                         zarn::StringRef name);
+  VESK_SPIRV_HIDDEN zarn::LogicalResult processDebugGraph(zarn::ArrayRef<uint32_t> words);
+  VESK_SPIRV_HIDDEN zarn::LogicalResult processDebugOperation(zarn::ArrayRef<uint32_t> words);
+  VESK_SPIRV_HIDDEN zarn::LogicalResult processDebugTensor(zarn::ArrayRef<uint32_t> words);
+  // The name location of an OpString's text; null after a diagnostic.
+  VESK_SPIRV_HIDDEN LocationAttr getDebugNameLoc(uint32_t stringId);
 };
 
 }  // namespace spirv
