@@ -45,9 +45,14 @@ constexpr uint32_t kWeight = 27;
 constexpr uint32_t kEntry = 28;
 constexpr uint32_t kUndef = 29;
 constexpr uint32_t kDecorated = 31;
+constexpr uint32_t kGraphType = 41;
+constexpr uint32_t kGraphConstant = 42;
+constexpr uint32_t kGraph = 43;
+constexpr uint32_t kGraphInput = 44;
 constexpr uint32_t kNothing = 99;
 
-WordBuilder &prelude(WordBuilder &b) {
+// The types and constants that every case shares, a graph type and a graph constant.
+WordBuilder &declarations(WordBuilder &b) {
   return b.header()
       .instruction(Opcode::OpExtInstImport, kSet, "TOSA.001000.1")
       .instruction(Opcode::OpDecorate, kDecorated, Decoration::RelaxedPrecision)
@@ -75,6 +80,13 @@ WordBuilder &prelude(WordBuilder &b) {
       .instruction(Opcode::OpUndef, kUint, kUndef)
       .instruction(Opcode::OpTypeVoid, kVoid)
       .instruction(Opcode::OpTypeFunction, kSignature, kVoid, kTensor, kTensor)
+      .instruction(Opcode::OpTypeGraphARM, kGraphType, 1u, kTensor, kTensor)
+      .instruction(Opcode::OpGraphConstantARM, kTensor, kGraphConstant, 5u);
+}
+
+// The declarations, then a function of two tensor parameters whose block is open.
+WordBuilder &prelude(WordBuilder &b) {
+  return declarations(b)
       .instruction(Opcode::OpFunction, kVoid, kFunction, 0u, kSignature)
       .instruction(Opcode::OpFunctionParameter, kTensor, kInput)
       .instruction(Opcode::OpFunctionParameter, kTensor, kWeight)
@@ -135,6 +147,33 @@ TEST(Tosa, AttributesFromConstants) {
         %17: tensor_arm<4xi32> = spirv.Tosa.Concat
         spirv.Return
 )");
+}
+
+// In a graph, the usual home of these instructions: graph inputs and graph constants are
+// operands, but a graph constant is no normal constant and gives no attribute.
+TEST(Tosa, InAGraph) {
+  auto graph = [](uint32_t axis) {
+    WordBuilder b;
+    declarations(b)
+        .instruction(Opcode::OpGraphARM, kGraphType, kGraph)
+        .instruction(Opcode::OpGraphInputARM, kTensor, kGraphInput, kZero);
+    tosa(b, 54, 45, {axis, kGraphInput, kGraphConstant})
+        .instruction(Opcode::OpGraphSetOutputARM, 45u, kZero)
+        .instruction(Opcode::OpGraphEndARM);
+    return decode(b.words());
+  };
+  EXPECT_EQ(graph(kOne).ir, R"(spirv.module {vce_triple = vce<1.0, [], []>}
+  block0:
+    spirv.SpecConstant {sym_name = "spirv_spec_const_22", default_value = 3: i32}
+    spirv.ARM.Graph {sym_name = "spirv_graph_43", function_type = graph<(tensor_arm<4xi32>), (tensor_arm<4xi32>)>}
+      block1(%0: tensor_arm<4xi32>):
+        %1: tensor_arm<4xi32> = spirv.ARM.GraphConstant {graph_constant_id = 5: i32}
+        %2: tensor_arm<4xi32> = spirv.Tosa.Concat %0, %1 {axis = 1: i32}
+        spirv.ARM.GraphOutputs %2
+)");
+  EXPECT_EQ(
+      graph(kGraphConstant).diagnostics,
+      std::vector<std::string>{"could not fetch constant attribute for axis3 of 5 processed"});
 }
 
 struct Refusal {
