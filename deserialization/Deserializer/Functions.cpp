@@ -125,9 +125,11 @@ zarn::LogicalResult Deserializer::processFunctionBody(FuncOp function) {
 }
 
 std::string Deserializer::getFunctionSymbol(uint32_t id) {
-  auto name = nameMap.find(id);
-  if (name != nameMap.end() && !name->second.empty()) return name->second.str();
-  return kFunctionSymbolPrefix.str() + std::to_string(id);
+  // Claimed once, so that a function never shares its symbol with a variable or constant of
+  // the same name, and every call names the symbol the function gets.
+  auto [symbol, isNew] = functionSymbols.try_emplace(id);
+  if (isNew) symbol->second = claimSymbol(nameMap.lookup(id), kFunctionSymbolPrefix, id);
+  return symbol->second.str();
 }
 
 zarn::LogicalResult Deserializer::setFunctionArgAttrs(uint32_t argId,

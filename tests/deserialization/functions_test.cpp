@@ -286,3 +286,43 @@ TEST(Functions, Refusals) {
 
 }  // namespace
 }  // namespace vesk::test
+
+namespace vesk::test {
+namespace {
+
+// A function shares no symbol with a variable of its name, and calls made before the function
+// name the symbol it gets.
+TEST(Functions, TakeASymbolNoOtherEntityHolds) {
+  enum : uint32_t { kVoidType = 1, kFnType, kIntType, kPtrType, kVariable, kCaller, kCallee,
+                    kEntry, kCall, kCalleeEntry };
+  WordBuilder b;
+  b.header()
+      .instruction(Opcode::OpCapability, spirv::Capability::Shader)
+      .instruction(Opcode::OpMemoryModel, spirv::AddressingModel::Logical,
+                   spirv::MemoryModel::GLSL450)
+      .instruction(Opcode::OpName, kVariable, "twin")
+      .instruction(Opcode::OpName, kCallee, "twin")
+      .instruction(Opcode::OpTypeVoid, kVoidType)
+      .instruction(Opcode::OpTypeFunction, kFnType, kVoidType)
+      .instruction(Opcode::OpTypeInt, kIntType, 32u, 0u)
+      .instruction(Opcode::OpTypePointer, kPtrType, spirv::StorageClass::Private, kIntType)
+      .instruction(Opcode::OpVariable, kPtrType, kVariable, spirv::StorageClass::Private)
+      .instruction(Opcode::OpFunction, kVoidType, kCaller, FunctionControl::None, kFnType)
+      .instruction(Opcode::OpLabel, kEntry)
+      .instruction(Opcode::OpFunctionCall, kVoidType, kCall, kCallee)
+      .instruction(Opcode::OpReturn)
+      .instruction(Opcode::OpFunctionEnd)
+      .instruction(Opcode::OpFunction, kVoidType, kCallee, FunctionControl::None, kFnType)
+      .instruction(Opcode::OpLabel, kCalleeEntry)
+      .instruction(Opcode::OpReturn)
+      .instruction(Opcode::OpFunctionEnd);
+  Decoded decoded = decode(b.words(), /*structurize=*/false);
+  EXPECT_EQ(decoded.diagnostics, std::vector<std::string>{});
+  EXPECT_NE(decoded.ir.find(R"(spirv.GlobalVariable {type = ptr<i32, Private>, sym_name = "twin"})"),
+            std::string::npos);
+  EXPECT_NE(decoded.ir.find(R"(spirv.FunctionCall {callee = @"spirv_fn_7"})"), std::string::npos);
+  EXPECT_NE(decoded.ir.find(R"(spirv.Func {sym_name = "spirv_fn_7")"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vesk::test

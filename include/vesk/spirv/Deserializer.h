@@ -369,6 +369,8 @@ class VESK_SPIRV_API Deserializer {
     StringAttr type, symName, initializer;
   } globalVariableAttrNames;
   zarn::DenseSet<StringAttr> symbolNames;
+  // Each function's symbol, claimed at its first mention (a call may come before the function).
+  zarn::DenseMap<uint32_t, StringAttr> functionSymbols;
 
   // Types and structs.
   VESK_SPIRV_HIDDEN zarn::LogicalResult processIntegerType(zarn::ArrayRef<uint32_t> operands);
