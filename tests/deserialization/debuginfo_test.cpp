@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/Decode.h"
+#include "test_files.h"
 #include "support/WordBuilder.h"
 #include "vesk/IR/Builders.h"
 #include "vesk/IR/Location.h"
@@ -18,12 +19,6 @@ namespace {
 
 using spirv::Opcode;
 using spirv::StorageClass;
-
-Decoded decodeFile(const std::string &name) {
-  auto words = readWordFile(VESK_DESERIALIZATION_TEST_DIR "/" + name + ".spv");
-  if (!words) ADD_FAILURE() << "cannot read " << name << ".spv";
-  return words ? decode(*words) : Decoded{};
-}
 
 TEST(DebugInfo, OperationsTakeTheLineInForce) {
   EXPECT_EQ(

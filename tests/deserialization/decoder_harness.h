@@ -14,6 +14,7 @@
 
 #include "support/Decode.h"
 #include "support/WordBuilder.h"
+#include "test_files.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Printer.h"
 #include "vesk/IR/VeskContext.h"
@@ -21,12 +22,6 @@
 #include "vesk/spirv/Deserializer.h"
 
 namespace vesk::test {
-
-inline Decoded decodeFile(const std::string &name) {
-  auto words = readWordFile(VESK_DESERIALIZATION_TEST_DIR "/" + name + ".spv");
-  if (!words) ADD_FAILURE() << "cannot read " << name << ".spv";
-  return words ? decode(*words) : Decoded{};
-}
 
 // Ids 900 and up: a void function type, and a function of one block that ends in OpReturn.
 inline constexpr uint32_t kVoidType = 900;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/Decode.h"
+#include "test_files.h"
 #include "support/WordBuilder.h"
 #include "vesk/IR/BuiltinAttributes.h"
 #include "vesk/IR/VeskContext.h"
@@ -19,12 +20,6 @@ namespace {
 using spirv::Decoration;
 using spirv::Opcode;
 using spirv::StorageClass;
-
-Decoded decodeFile(const std::string &name) {
-  auto words = readWordFile(VESK_DESERIALIZATION_TEST_DIR "/" + name + ".spv");
-  if (!words) ADD_FAILURE() << "cannot read " << name << ".spv";
-  return words ? decode(*words) : Decoded{};
-}
 
 // Ids of the words-built modules below: a 32-bit integer and a private pointer to it.
 constexpr uint32_t kUint = 1;

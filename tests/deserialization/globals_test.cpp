@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/Decode.h"
+#include "test_files.h"
 #include "support/WordBuilder.h"
 #include "vesk/SPIRVDialect/SPIRVEnums.h"
 
@@ -14,12 +15,6 @@ namespace {
 using spirv::Decoration;
 using spirv::Opcode;
 using spirv::StorageClass;
-
-Decoded decodeFile(const std::string &name) {
-  auto words = readWordFile(VESK_DESERIALIZATION_TEST_DIR "/" + name + ".spv");
-  if (!words) ADD_FAILURE() << "cannot read " << name << ".spv";
-  return words ? decode(*words) : Decoded{};
-}
 
 TEST(GlobalVariables, SymbolsInitializersAndDecorations) {
   EXPECT_EQ(

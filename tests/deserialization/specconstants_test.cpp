@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/Decode.h"
+#include "test_files.h"
 #include "support/WordBuilder.h"
 #include "vesk/SPIRVDialect/SPIRVEnums.h"
 
@@ -12,12 +13,6 @@ namespace vesk::test {
 namespace {
 
 using spirv::Opcode;
-
-Decoded decodeFile(const std::string &name) {
-  auto words = readWordFile(VESK_DESERIALIZATION_TEST_DIR "/" + name + ".spv");
-  if (!words) ADD_FAILURE() << "cannot read " << name << ".spv";
-  return words ? decode(*words) : Decoded{};
-}
 
 TEST(SpecConstants, DefinitionsAndReferences) {
   EXPECT_EQ(

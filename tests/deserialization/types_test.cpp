@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/Decode.h"
+#include "test_files.h"
 #include "support/WordBuilder.h"
 #include "vesk/SPIRVDialect/SPIRVEnums.h"
 
@@ -380,12 +381,6 @@ const Case kCases[] = {
 
 TEST(Types, Table) {
   for (const Case &c : kCases) EXPECT_EQ(outcome(c.body), c.expected) << c.what;
-}
-
-Decoded decodeFile(const std::string &name) {
-  auto words = readWordFile(VESK_DESERIALIZATION_TEST_DIR "/" + name + ".spv");
-  if (!words) ADD_FAILURE() << "cannot read " << name << ".spv";
-  return words ? decode(*words) : Decoded{};
 }
 
 // The types a fragment shader declares, as the assembler writes them; equal types under two ids
