@@ -70,6 +70,7 @@ struct Construct {
   Location loc;
   uint32_t controlWord;
   bool isLoop;
+  bool started = false;
   bool done = false;
 };
 
@@ -87,6 +88,10 @@ class ControlFlowStructurizer {
   ControlFlowStructurizer(Region &body, const MergeInfoMap &worklist, Location unknownLoc)
       : body(body), unknownLoc(unknownLoc), builder(body.getContext()) {
     constructs.reserve(worklist.size());
+    pendingByHeader.reserve(worklist.size());
+    claims.reserve(4 * worklist.size());
+    namedBy.reserve(worklist.size());
+    nestedDepth.reserve(worklist.size());
     for (const auto &[header, info] : worklist) {
       auto index = static_cast<uint32_t>(constructs.size());
       constructs.push_back({header, info.mergeTarget, info.continueTarget, info.loc,
@@ -124,11 +129,28 @@ class ControlFlowStructurizer {
     auto claim = claims.find(block);
     return claim != claims.end() && claim->second == index;
   }
+  // Whether a construct still gathering holds the block (but `index`).
+  bool isClaimedByOther(Block *block, uint32_t index) const {
+    auto claim = claims.find(block);
+    return claim != claims.end() && claim->second != index && !constructs[claim->second].done;
+  }
+  // The construct not begun yet that `block` heads.
+  std::optional<uint32_t> pendingAt(Block *block) const {
+    auto pending = pendingByHeader.find(block);
+    if (pending == pendingByHeader.end()) return std::nullopt;
+    const Construct &construct = constructs[pending->second];
+    if (construct.started || construct.header != block) return std::nullopt;
+    return pending->second;
+  }
   // The block of the function body that holds `block`, itself when it is one.
   Block *topLevel(Block *block);
   bool isInside(Operation *user, Block *definingBlock, uint32_t index) {
     Block *block = user->getBlock();
     return block == definingBlock || isClaimedBy(topLevel(block), index);
+  }
+  // Region operations go first in the block that holds them.
+  static bool holdsRegion(Block *block) {
+    return !block->empty() && isa<SelectionOp, LoopOp>(&block->front());
   }
   bool hasPredecessorOutside(Block *block, uint32_t index) {
     for (BlockOperand &use : block->getUses())
@@ -154,10 +176,11 @@ class ControlFlowStructurizer {
   zarn::SmallVector<Frame, 4> frames;
   // The gathering construct of each block of a frame.
   zarn::DenseMap<Block *, uint32_t> claims;
-  // For a block moved into a region: a block that held the region then (a union-find forest
-  // whose roots are the blocks of the function body).
+  // For some blocks inside regions: a block that held them when last asked (a union-find forest
+  // whose roots are the blocks of the function body), and the blocks visited on the way.
   zarn::DenseMap<Block *, Block *> enclosing;
-  // For a block of the body: the depth of the regions inside it.
+  zarn::SmallVector<Block *, 8> path;
+  // For a block that holds region operations: how deep they nest.
   zarn::DenseMap<Block *, uint32_t> nestedDepth;
 
   // Of the construct being rewritten: the types of its results, the values that spirv.Merge
@@ -189,7 +212,7 @@ zarn::LogicalResult ControlFlowStructurizer::run() {
 
 zarn::LogicalResult ControlFlowStructurizer::push(uint32_t index) {
   Construct &construct = constructs[index];
-  pendingByHeader.erase(construct.header);
+  construct.started = true;
   if (frames.size() >= limits::kMaxConstructNestingDepth) return refuseDepth(construct.loc);
   if (construct.isLoop && construct.merge->getNumArguments() != 0)
     return emitError(unknownLoc, kLoopMergePhi);
@@ -211,20 +234,16 @@ zarn::LogicalResult ControlFlowStructurizer::gather(Frame &frame, std::optional<
     for (; frame.successor < terminator.getNumSuccessors(); ++frame.successor) {
       Block *successor = terminator.getSuccessor(frame.successor);
       if (!successor || successor == construct.merge) continue;
-      auto claim = claims.find(successor);
-      if (claim != claims.end()) {
-        if (claim->second == frame.construct) continue;
-        // A block that an enclosing construct reached first: two ways in.
-        return refuseOutsideUse();
-      }
-      auto pending = pendingByHeader.find(successor);
-      if (pending != pendingByHeader.end()) {
+      if (isClaimedBy(successor, frame.construct)) continue;
+      // A block that an enclosing construct reached first: two ways in.
+      if (isClaimedByOther(successor, frame.construct)) return refuseOutsideUse();
+      if (std::optional<uint32_t> pending = pendingAt(successor)) {
         // Read again once rewritten: the edge then enters the block that holds it.
-        nested = pending->second;
+        nested = pending;
         return zarn::success();
       }
       if (successor->getParent() != &body) return refuseOutsideUse();
-      claims.try_emplace(successor, frame.construct);
+      claims.insert_or_assign(successor, frame.construct);
       frame.blocks.push_back(successor);
     }
   }
@@ -238,14 +257,13 @@ zarn::LogicalResult ControlFlowStructurizer::gatherContinue(Frame &frame,
   if (!construct.isLoop || continueTarget == construct.merge ||
       isClaimedBy(continueTarget, frame.construct))
     return zarn::success();
-  if (claims.contains(continueTarget) || continueTarget->getParent() != &body)
+  if (isClaimedByOther(continueTarget, frame.construct) || continueTarget->getParent() != &body)
     return refuseOutsideUse();
-  auto pending = pendingByHeader.find(continueTarget);
-  if (pending != pendingByHeader.end()) {
-    nested = pending->second;
+  if (std::optional<uint32_t> pending = pendingAt(continueTarget)) {
+    nested = pending;
     return zarn::success();
   }
-  claims.try_emplace(continueTarget, frame.construct);
+  claims.insert_or_assign(continueTarget, frame.construct);
   frame.blocks.push_back(continueTarget);
   return gather(frame, nested);
 }
@@ -329,7 +347,8 @@ zarn::LogicalResult ControlFlowStructurizer::collectEscapes(const Frame &frame) 
 
 zarn::FailureOr<uint32_t> ControlFlowStructurizer::regionDepth(const Frame &frame) {
   uint32_t inner = 0;
-  for (Block *block : frame.blocks) inner = std::max(inner, nestedDepth.lookup(block));
+  for (Block *block : frame.blocks)
+    if (holdsRegion(block)) inner = std::max(inner, nestedDepth.lookup(block));
   if (inner >= limits::kMaxConstructNestingDepth) {
     (void)refuseDepth(constructs[frame.construct].loc);
     return zarn::failure();
@@ -339,7 +358,9 @@ zarn::FailureOr<uint32_t> ControlFlowStructurizer::regionDepth(const Frame &fram
 
 Block *ControlFlowStructurizer::topLevel(Block *block) {
   Block *top = block;
+  path.clear();
   while (top->getParent() != &body) {
+    path.push_back(top);
     auto up = enclosing.find(top);
     if (up != enclosing.end()) {
       top = up->second;
@@ -349,13 +370,10 @@ Block *ControlFlowStructurizer::topLevel(Block *block) {
     if (!holder || !holder->getBlock()) return top;
     top = holder->getBlock();
   }
-  // Path compression: later questions about the same blocks take one step.
-  while (block != top) {
-    auto up = enclosing.find(block);
-    if (up == enclosing.end()) break;
-    block = up->second;
-    up->second = top;
-  }
+  // A block once inside another stays inside it, so the answer serves as a shortcut later;
+  // one step up needs none.
+  if (path.size() > 1)
+    for (Block *visited : path) enclosing.insert_or_assign(visited, top);
   return top;
 }
 
@@ -440,7 +458,7 @@ zarn::LogicalResult ControlFlowStructurizer::structurize(const Frame &frame) {
       region.push_back(regionHeader);
       regionHeader->getOperations().splice(regionHeader->end(), header->getOperations());
       // Its branches are the construct's: the edges below tell inside from outside by claims.
-      claims.try_emplace(regionHeader, index);
+      claims.insert_or_assign(regionHeader, index);
       continue;
     }
     block->remove();
@@ -485,21 +503,17 @@ zarn::LogicalResult ControlFlowStructurizer::structurize(const Frame &frame) {
   }
   for (auto [use, result] : outsideUses) use->set(regionOp->getResult(result));
 
-  // Bookkeeping for the constructs still to come.
-  for (Block *block : frame.blocks) claims.erase(block);
-  claims.erase(regionHeader);
-  for (Block &block : region) enclosing.insert_or_assign(&block, landing);
+  // Bookkeeping for the constructs still to come. The claims stay: once done, a construct's
+  // blocks are inside its region (but the entry block, which nothing names), and erasing would
+  // only leave the table to probe past what was erased.
   uint32_t &landingDepth = nestedDepth[landing];
   landingDepth = std::max(landingDepth, *depth);
   if (mergeMovesIn) {
     landingDepth = std::max(landingDepth, nestedDepth.lookup(merge));
     repoint(merge, landing, index);
-    auto pending = pendingByHeader.find(merge);
-    if (pending != pendingByHeader.end()) {
-      uint32_t other = pending->second;
-      pendingByHeader.erase(pending);
-      constructs[other].header = landing;
-      pendingByHeader.try_emplace(landing, other);
+    if (std::optional<uint32_t> other = pendingAt(merge)) {
+      constructs[*other].header = landing;
+      pendingByHeader.insert_or_assign(landing, *other);
     }
   }
   if (!headerIsEntry) repoint(header, landing, index);
