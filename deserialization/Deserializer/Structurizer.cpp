@@ -2,34 +2,33 @@
 // OpLoopMerge recorded becomes a spirv.Selection or spirv.Loop whose region holds the construct's
 // blocks and ends in a merge block.
 //
-// The construct's blocks are those reachable from its header without passing its merge block.
+// The construct's blocks are those reachable from its header without passing its merge block M.
 // They are moved, not copied, into the region, so every block and value keeps its identity (and
-// its entry in `blockMap` and `valueMap`). The region operation lands at the start of the merge
-// block M, and the edges that entered the header enter M instead:
+// its entry in `blockMap` and `valueMap`). The region operation goes first in the block after the
+// construct, and the edges that entered the header enter that block instead. A value of the
+// construct used after it becomes a result, which spirv.Merge passes out. An if whose merge block
+// has a phi:
 //
-//   before                                     after
-//   block1:                                    block1:
-//     %c = ...                                   %c = ...
-//     spirv.Branch -> block2                     spirv.Branch -> block3
-//   block2:                                    block3:
-//     spirv.BranchConditional %c                 %r = spirv.Selection
-//         -> block4, block3(%x)                    block2:
-//   block4:                                          spirv.BranchConditional %c
-//     %n = spirv.SNegate %x                              -> block4, block5(%x)
-//     spirv.Branch -> block3(%n)                   block4:
-//   block3(%p):                                      %n = spirv.SNegate %x
-//     spirv.Store %v, %p                             spirv.Branch -> block5(%n)
-//                                                  block5(%p):
-//                                                    spirv.Merge %p
-//                                                %r replaces %p below: spirv.Store %v, %r
+//   before                             after
+//   entry:                             entry:
+//     spirv.Branch -> head               spirv.Branch -> rest
+//   head:                              rest:
+//     spirv.BranchConditional %c         %r = spirv.Selection
+//         -> then, merge(%x)               head:
+//   then:                                    spirv.BranchConditional %c -> then, merge(%x)
+//     %n = spirv.SNegate %x                then:
+//     spirv.Branch -> merge(%n)              %n = spirv.SNegate %x
+//   merge(%p):                               spirv.Branch -> merge(%n)
+//     spirv.Store %v, %p                   merge(%p):
+//                                            spirv.Merge %p
+//                                        spirv.Store %v, %r
 //
-// M itself becomes the region's merge block when it has phi arguments (its operations move to a
-// fresh block in its place), so that the phi values live on inside the region. When M can also be
-// entered from outside the construct (it is the next loop's header, say), the region operation
-// goes into a fresh block that then branches to M, or those edges would run the construct again.
-// A value of the construct used after it becomes a result, passed out by spirv.Merge. A loop's
-// region starts with an entry block that forwards the header's phi values, which the entering
-// edges now pass to the block holding the loop.
+// M itself becomes the region's merge block when it has phis, so that their values live on
+// inside, and a fresh block takes M's place and operations. Without phis the region operation
+// goes first in M. When M can also be entered from outside the construct (it is the next loop's
+// header, say), the region operation goes into a fresh block that then branches to M, or those
+// edges would run the construct again. A loop's region starts with an entry block that forwards
+// the header's phi values, which the entering edges now pass to the block holding the loop.
 //
 // Constructs nested in others are rewritten first: gathering a construct's blocks stops at the
 // header of any construct not yet rewritten, rewrites that one (with an explicit stack, never
@@ -49,7 +48,6 @@
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 #include "vesk/spirv/Deserializer.h"
-#include "zarn/Twine.h"
 
 namespace vesk::spirv {
 
@@ -114,6 +112,32 @@ class ControlFlowStructurizer {
   zarn::LogicalResult gatherContinue(Frame &frame, std::optional<uint32_t> &nested);
   zarn::LogicalResult structurize(const Frame &frame);
 
+  // How one construct is rewritten, and what the rewrite made.
+  struct Rewrite {
+    uint32_t depth = 0;
+    bool headerIsEntry = false;
+    // The merge block is also entered from outside: the region goes into a block before it.
+    bool mergeEnteredOutside = false;
+    // The merge block becomes the region's merge block, its phis with it.
+    bool mergeMovesIn = false;
+    // A selection's merge arguments, passed out first.
+    unsigned numMergeArgs = 0;
+    // The block that holds the region operation from now on.
+    Block *landing = nullptr;
+    Operation *op = nullptr;
+    Block *loopEntry = nullptr;
+    // The region's first block of the construct, and its merge block.
+    Block *header = nullptr;
+    Block *merge = nullptr;
+  };
+  // The checks, then what leaves the construct.
+  zarn::LogicalResult plan(const Frame &frame, Rewrite &rewrite);
+  void placeRegion(const Frame &frame, Rewrite &rewrite);
+  void moveBlocks(const Frame &frame, Rewrite &rewrite);
+  void rewire(const Frame &frame, const Rewrite &rewrite);
+  // Keeps the records of the constructs still to come current.
+  void finish(const Frame &frame, const Rewrite &rewrite);
+
   zarn::LogicalResult checkEnds(const Construct &construct);
   zarn::LogicalResult checkEdges(const Frame &frame);
   // Records the values of the construct used outside it, and those uses.
@@ -169,12 +193,12 @@ class ControlFlowStructurizer {
   Location unknownLoc;
   OpBuilder builder;
   zarn::SmallVector<Construct, 0> constructs;
-  // Constructs not begun yet, by header.
+  // Constructs by header; `started` tells those begun.
   zarn::DenseMap<Block *, uint32_t> pendingByHeader;
   // The constructs that name a block as their merge or continue block.
   zarn::DenseMap<Block *, zarn::SmallVector<uint32_t, 1>> namedBy;
   zarn::SmallVector<Frame, 4> frames;
-  // The gathering construct of each block of a frame.
+  // The construct that gathered each block, kept when it is done.
   zarn::DenseMap<Block *, uint32_t> claims;
   // For some blocks inside regions: a block that held them when last asked (a union-find forest
   // whose roots are the blocks of the function body), and the blocks visited on the way.
@@ -393,132 +417,156 @@ void ControlFlowStructurizer::repoint(Block *from, Block *to, uint32_t index) {
 }
 
 zarn::LogicalResult ControlFlowStructurizer::structurize(const Frame &frame) {
-  uint32_t index = frame.construct;
-  Construct &construct = constructs[index];
-  Block *header = construct.header;
-  Block *merge = construct.merge;
-  Location loc = construct.loc;
-  bool isLoop = construct.isLoop;
-  bool headerIsEntry = header->isEntryBlock();
+  Rewrite rewrite;
+  if (zarn::failed(plan(frame, rewrite))) return zarn::failure();
+  placeRegion(frame, rewrite);
+  moveBlocks(frame, rewrite);
+  rewire(frame, rewrite);
+  finish(frame, rewrite);
+  return zarn::success();
+}
 
+zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &rewrite) {
+  uint32_t index = frame.construct;
+  const Construct &construct = constructs[index];
+  Block *merge = construct.merge;
   if (zarn::failed(checkEnds(construct))) return zarn::failure();
-  if (isLoop && merge->getNumArguments() != 0) return emitError(unknownLoc, kLoopMergePhi);
+  if (construct.isLoop && merge->getNumArguments() != 0)
+    return emitError(unknownLoc, kLoopMergePhi);
   if (zarn::failed(checkEdges(frame))) return zarn::failure();
   zarn::FailureOr<uint32_t> depth = regionDepth(frame);
   if (zarn::failed(depth)) return zarn::failure();
+  rewrite.depth = *depth;
+  rewrite.headerIsEntry = construct.header->isEntryBlock();
+  rewrite.mergeEnteredOutside = hasPredecessorOutside(merge, index);
+  rewrite.numMergeArgs = construct.isLoop ? 0 : merge->getNumArguments();
+  rewrite.mergeMovesIn = rewrite.numMergeArgs != 0 && !rewrite.mergeEnteredOutside;
 
   // What leaves the construct: a selection's merge arguments first, then the escaping values.
   resultTypes.clear();
   escapes.clear();
   outsideUses.clear();
-  bool mergeEnteredOutside = hasPredecessorOutside(merge, index);
-  unsigned numMergeArgs = isLoop ? 0 : merge->getNumArguments();
-  // The merge block keeps its arguments unless it becomes the region's merge block.
-  bool mergeMovesIn = numMergeArgs != 0 && !mergeEnteredOutside;
-  for (BlockArgument argument : merge->getArguments()) {
-    if (isLoop) break;
-    if (mergeMovesIn)
-      collectOutsideUses(argument, nullptr, index, static_cast<unsigned>(resultTypes.size()));
-    resultTypes.push_back(argument.getType());
+  for (unsigned i = 0; i < rewrite.numMergeArgs; ++i) {
+    // Arguments that stay with the merge block keep their uses.
+    if (rewrite.mergeMovesIn)
+      collectOutsideUses(merge->getArgument(i), nullptr, index,
+                         static_cast<unsigned>(resultTypes.size()));
+    resultTypes.push_back(merge->getArgument(i).getType());
   }
-  if (zarn::failed(collectEscapes(frame))) return zarn::failure();
+  return collectEscapes(frame);
+}
 
-  // The block that holds the region operation from now on.
-  Block *landing = merge;
-  if (mergeEnteredOutside || mergeMovesIn) {
-    landing = new Block();
-    landing->insertBefore(merge);
-    if (mergeMovesIn) landing->getOperations().splice(landing->end(), merge->getOperations());
+void ControlFlowStructurizer::placeRegion(const Frame &frame, Rewrite &rewrite) {
+  const Construct &construct = constructs[frame.construct];
+  Block *merge = construct.merge;
+  rewrite.landing = merge;
+  if (rewrite.mergeEnteredOutside || rewrite.mergeMovesIn) {
+    rewrite.landing = new Block();
+    rewrite.landing->insertBefore(merge);
+    if (rewrite.mergeMovesIn)
+      rewrite.landing->getOperations().splice(rewrite.landing->end(), merge->getOperations());
   }
-  if (isLoop && !headerIsEntry)
-    for (BlockArgument argument : header->getArguments())
-      landing->addArgument(argument.getType(), argument.getLoc());
+  if (construct.isLoop && !rewrite.headerIsEntry)
+    for (BlockArgument argument : construct.header->getArguments())
+      rewrite.landing->addArgument(argument.getType(), argument.getLoc());
 
-  builder.setInsertionPointToStart(landing);
-  Operation *regionOp =
-      isLoop
-          ? LoopOp::create(builder, loc, static_cast<LoopControl>(construct.controlWord),
-                           TypeRange(resultTypes))
-                .getOperation()
-          : SelectionOp::create(builder, loc, static_cast<SelectionControl>(construct.controlWord),
-                                TypeRange(resultTypes))
-                .getOperation();
-  Region &region = regionOp->getRegion(0);
+  builder.setInsertionPointToStart(rewrite.landing);
+  uint32_t control = construct.controlWord;
+  if (construct.isLoop)
+    rewrite.op = LoopOp::create(builder, construct.loc, static_cast<LoopControl>(control),
+                                TypeRange(resultTypes));
+  else
+    rewrite.op = SelectionOp::create(builder, construct.loc, static_cast<SelectionControl>(control),
+                                     TypeRange(resultTypes));
+}
 
-  Block *loopEntry = nullptr;
-  if (isLoop) {
-    loopEntry = new Block();
-    region.push_back(loopEntry);
+void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
+  const Construct &construct = constructs[frame.construct];
+  Region &region = rewrite.op->getRegion(0);
+  if (construct.isLoop) {
+    rewrite.loopEntry = new Block();
+    region.push_back(rewrite.loopEntry);
   }
-  Block *regionHeader = header;
+  rewrite.header = construct.header;
   for (Block *block : frame.blocks) {
-    if (block == header && headerIsEntry) {
+    if (block == construct.header && rewrite.headerIsEntry) {
       // The entry block stays where it is, the function's parameters with it.
-      regionHeader = new Block();
-      region.push_back(regionHeader);
-      regionHeader->getOperations().splice(regionHeader->end(), header->getOperations());
-      // Its branches are the construct's: the edges below tell inside from outside by claims.
-      claims.insert_or_assign(regionHeader, index);
+      rewrite.header = new Block();
+      region.push_back(rewrite.header);
+      rewrite.header->getOperations().splice(rewrite.header->end(), block->getOperations());
+      // Its branches are the construct's: the edges are told inside from outside by claims.
+      claims.insert_or_assign(rewrite.header, frame.construct);
       continue;
     }
     block->remove();
     region.push_back(block);
   }
-  Block *regionMerge = merge;
-  if (mergeMovesIn) {
+
+  Block *merge = construct.merge;
+  rewrite.merge = merge;
+  if (rewrite.mergeMovesIn) {
     merge->remove();
     region.push_back(merge);
   } else {
-    regionMerge = new Block();
-    region.push_back(regionMerge);
-    for (unsigned i = 0; i < numMergeArgs; ++i)
-      regionMerge->addArgument(merge->getArgument(i).getType(), merge->getArgument(i).getLoc());
+    rewrite.merge = new Block();
+    region.push_back(rewrite.merge);
+    for (unsigned i = 0; i < rewrite.numMergeArgs; ++i)
+      rewrite.merge->addArgument(merge->getArgument(i).getType(), merge->getArgument(i).getLoc());
   }
   mergeOperands.clear();
-  for (unsigned i = 0; i < numMergeArgs; ++i) mergeOperands.push_back(regionMerge->getArgument(i));
+  for (unsigned i = 0; i < rewrite.numMergeArgs; ++i)
+    mergeOperands.push_back(rewrite.merge->getArgument(i));
   mergeOperands.append(escapes.begin(), escapes.end());
-  builder.setInsertionPointToEnd(regionMerge);
-  MergeOp::create(builder, loc, ValueRange(mergeOperands));
+  builder.setInsertionPointToEnd(rewrite.merge);
+  MergeOp::create(builder, construct.loc, ValueRange(mergeOperands));
+}
 
-  // Edges: the construct's own to the merge block stay inside; those that entered the header
+void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite) {
+  uint32_t index = frame.construct;
+  const Construct &construct = constructs[index];
+  Location loc = construct.loc;
+  // The construct's own edges to the merge block stay inside; those that entered the header
   // enter the landing block, passing a loop header's phi values along.
-  if (!mergeMovesIn)
-    for (BlockOperand &use : merge->getUses())
-      if (isClaimedBy(use.getOwner()->getBlock(), index)) use.set(regionMerge);
-  if (!headerIsEntry)
-    for (BlockOperand &use : header->getUses())
-      if (!isClaimedBy(use.getOwner()->getBlock(), index)) use.set(landing);
-  if (loopEntry) {
-    builder.setInsertionPointToEnd(loopEntry);
-    BranchOp::create(builder, loc, regionHeader, ValueRange(landing->getArguments()));
+  if (!rewrite.mergeMovesIn)
+    for (BlockOperand &use : construct.merge->getUses())
+      if (isClaimedBy(use.getOwner()->getBlock(), index)) use.set(rewrite.merge);
+  if (!rewrite.headerIsEntry)
+    for (BlockOperand &use : construct.header->getUses())
+      if (!isClaimedBy(use.getOwner()->getBlock(), index)) use.set(rewrite.landing);
+  if (rewrite.loopEntry) {
+    builder.setInsertionPointToEnd(rewrite.loopEntry);
+    BranchOp::create(builder, loc, rewrite.header, ValueRange(rewrite.landing->getArguments()));
   }
-  if (mergeEnteredOutside) {
-    builder.setInsertionPointToEnd(landing);
-    BranchOp::create(builder, loc, merge,
-                     ValueRange(regionOp->getResults()).take_front(numMergeArgs));
+  if (rewrite.mergeEnteredOutside) {
+    builder.setInsertionPointToEnd(rewrite.landing);
+    BranchOp::create(builder, loc, construct.merge,
+                     ValueRange(rewrite.op->getResults()).take_front(rewrite.numMergeArgs));
   }
-  if (headerIsEntry) {
-    builder.setInsertionPointToEnd(header);
-    BranchOp::create(builder, loc, landing);
+  if (rewrite.headerIsEntry) {
+    builder.setInsertionPointToEnd(construct.header);
+    BranchOp::create(builder, loc, rewrite.landing);
   }
-  for (auto [use, result] : outsideUses) use->set(regionOp->getResult(result));
+  for (auto [use, result] : outsideUses) use->set(rewrite.op->getResult(result));
+}
 
-  // Bookkeeping for the constructs still to come. The claims stay: once done, a construct's
-  // blocks are inside its region (but the entry block, which nothing names), and erasing would
-  // only leave the table to probe past what was erased.
+void ControlFlowStructurizer::finish(const Frame &frame, const Rewrite &rewrite) {
+  // The claims stay: a construct done has its blocks inside its region (but the entry block,
+  // which nothing names), and erasing would only leave the table to probe past them.
+  uint32_t index = frame.construct;
+  Construct &construct = constructs[index];
+  Block *landing = rewrite.landing;
   uint32_t &landingDepth = nestedDepth[landing];
-  landingDepth = std::max(landingDepth, *depth);
-  if (mergeMovesIn) {
-    landingDepth = std::max(landingDepth, nestedDepth.lookup(merge));
-    repoint(merge, landing, index);
-    if (std::optional<uint32_t> other = pendingAt(merge)) {
+  landingDepth = std::max(landingDepth, rewrite.depth);
+  if (rewrite.mergeMovesIn) {
+    landingDepth = std::max(landingDepth, nestedDepth.lookup(construct.merge));
+    repoint(construct.merge, landing, index);
+    if (std::optional<uint32_t> other = pendingAt(construct.merge)) {
       constructs[*other].header = landing;
       pendingByHeader.insert_or_assign(landing, *other);
     }
   }
-  if (!headerIsEntry) repoint(header, landing, index);
+  if (!rewrite.headerIsEntry) repoint(construct.header, landing, index);
   construct.done = true;
-  return zarn::success();
 }
 
 // Entries whose header lies in another body: a graph's, or a function's before this one.
