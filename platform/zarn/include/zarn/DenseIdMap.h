@@ -1,0 +1,118 @@
+// DenseIdMap: a map from 32-bit ids with DenseMap's lookups and insertions, for ids that run
+// densely from 0 as a module's result ids do. Ids below a bound the owner sets sit in an array
+// indexed by the id, grown geometrically up to the highest such id inserted; every other id goes
+// to a DenseMap. So a dense id costs one slot and one bit, and ids made one after another sit side
+// by side in memory, where a hash would scatter them over a table larger than the cache.
+#pragma once
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "zarn/DenseMap.h"
+
+namespace zarn {
+
+/// Every key is allowed (0 and 0xFFFFFFFF too). There is no iteration. `V()` must be cheap: the
+/// array holds one in every slot without an entry, which is what `lookup` returns for them.
+template <class V>
+class DenseIdMap {
+ public:
+  /// The first array allocated: below this, growing would cost more than it saves.
+  static constexpr size_t kMinDenseSlots = 64;
+
+  DenseIdMap() = default;
+
+  /// Ids below `bound` are kept in the array from now on. Only while the map is empty.
+  void setDenseBound(uint32_t bound) {
+    assert(empty() && "the dense bound is set before the first entry");
+    bound_ = bound;
+  }
+  uint32_t getDenseBound() const { return bound_; }
+
+  size_t size() const { return denseCount_ + sparse_.size(); }
+  bool empty() const { return size() == 0; }
+
+  /// The value for `id`, or `V()` when absent.
+  V lookup(uint32_t id) const {
+    if (id < slots_.size()) return slots_[id];
+    if (id < bound_) return V();
+    return sparse_.lookup(id);
+  }
+  bool contains(uint32_t id) const {
+    if (id < bound_) return id < slots_.size() && isPresent(id);
+    return sparse_.contains(id);
+  }
+  size_t count(uint32_t id) const { return contains(id) ? 1 : 0; }
+
+  /// The value slot of `id` and whether it was just made (holding `V(args...)`).
+  template <class... Args>
+  std::pair<V*, bool> try_emplace(uint32_t id, Args&&... args) {
+    if (id >= bound_) {
+      auto [it, inserted] = sparse_.try_emplace(id, std::forward<Args>(args)...);
+      return {&it->second, inserted};
+    }
+    if (id >= slots_.size()) grow(id);
+    if (isPresent(id)) return {&slots_[id], false};
+    present_[id / kBitsPerWord] |= bitOf(id);
+    ++denseCount_;
+    slots_[id] = V(std::forward<Args>(args)...);
+    return {&slots_[id], true};
+  }
+  V& operator[](uint32_t id) { return *try_emplace(id).first; }
+  /// Returns whether the entry is new.
+  template <class M>
+  bool insert_or_assign(uint32_t id, M&& value) {
+    auto [slot, inserted] = try_emplace(id);
+    *slot = std::forward<M>(value);
+    return inserted;
+  }
+
+  bool erase(uint32_t id) {
+    if (id >= bound_) return sparse_.erase(id);
+    if (id >= slots_.size() || !isPresent(id)) return false;
+    present_[id / kBitsPerWord] &= ~bitOf(id);
+    --denseCount_;
+    slots_[id] = V();
+    return true;
+  }
+
+  /// Empties the map; the dense bound stays.
+  void clear() {
+    slots_.clear();
+    present_.clear();
+    denseCount_ = 0;
+    sparse_.clear();
+  }
+  void swap(DenseIdMap& other) noexcept {
+    slots_.swap(other.slots_);
+    present_.swap(other.present_);
+    std::swap(bound_, other.bound_);
+    std::swap(denseCount_, other.denseCount_);
+    sparse_.swap(other.sparse_);
+  }
+
+ private:
+  static constexpr size_t kBitsPerWord = 64;
+  static uint64_t bitOf(uint32_t id) { return uint64_t{1} << (id % kBitsPerWord); }
+  bool isPresent(uint32_t id) const { return (present_[id / kBitsPerWord] & bitOf(id)) != 0; }
+
+  // Doubles the array (at least to hold `id`), never past the bound.
+  void grow(uint32_t id) {
+    size_t wanted = std::max<size_t>({size_t{id} + 1, slots_.size() * 2, kMinDenseSlots});
+    size_t slots = std::min<size_t>(wanted, bound_);
+    slots_.resize(slots);
+    present_.resize((slots + kBitsPerWord - 1) / kBitsPerWord);
+  }
+
+  std::vector<V> slots_;
+  std::vector<uint64_t> present_;
+  uint32_t bound_ = 0;
+  size_t denseCount_ = 0;
+  DenseMap<uint32_t, V> sparse_;
+};
+
+}  // namespace zarn
