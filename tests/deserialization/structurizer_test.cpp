@@ -214,7 +214,8 @@ const Shape kShapes[] = {
           block3:
             spirv.BranchConditional %0 -> block4, block5
           block4:
-            spirv.Return
+            spirv.Store %2, %1
+            spirv.Branch -> block6
           block5:
             spirv.Return
           block6:
