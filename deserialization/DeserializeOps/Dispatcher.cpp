@@ -1,3 +1,4 @@
+#include "DeserializeOps/GenericRows.h"
 #include "decoders/Decoders.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/spirv/Deserializer.h"
@@ -25,7 +26,7 @@ zarn::LogicalResult Deserializer::dispatchToAutogenDeserialization(Opcode opcode
   switch (static_cast<uint32_t>(opcode)) {
 #define CORE_OP(CLASS, NAME, OPCODE, HAS_RESULT, OPERANDS) \
   case OPCODE:                                             \
-    return processOpWithoutGrammarAttr(words, NAME, HAS_RESULT, OPERANDS);
+    return processGenericRow(words, generic::k##CLASS);
 #include "DeserializeOps/GenericInstructions.def"
 #define DECODER(CLASS, OPCODE, RESULT, ...) \
   case OPCODE:                              \

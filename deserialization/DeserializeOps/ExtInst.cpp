@@ -1,3 +1,4 @@
+#include "DeserializeOps/GenericRows.h"
 #include "decoders/Decoders.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/spirv/Deserializer.h"
@@ -51,7 +52,7 @@ zarn::LogicalResult Deserializer::dispatchToExtensionSetAutogenDeserialization(
   switch (key(set, instructionID)) {
 #define EXT_OP(CLASS, NAME, SET, NUMBER, OPERANDS) \
   case key(ExtendedSet::SET, NUMBER):              \
-    return processOpWithoutGrammarAttr(words, NAME, true, OPERANDS);
+    return processGenericRow(words, generic::k##CLASS);
 #include "DeserializeOps/GenericInstructions.def"
 #define EXT_DECODER(CLASS, SET, NUMBER, ...) \
   case key(ExtendedSet::SET, NUMBER):        \

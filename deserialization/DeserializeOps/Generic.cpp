@@ -1,6 +1,6 @@
+#include "DeserializeOps/GenericRows.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
-#include "vesk/IR/OperationSupport.h"
 #include "vesk/spirv/Deserializer.h"
 
 namespace vesk::spirv {
@@ -9,22 +9,34 @@ zarn::LogicalResult Deserializer::processOpWithoutGrammarAttr(zarn::ArrayRef<uin
                                                               zarn::StringRef opName,
                                                               bool hasResult,
                                                               unsigned numOperands) {
-  zarn::SmallVector<Type, 1> resultTypes;
+  return buildGenericOp(words, context->getOperationName(opName), opName, hasResult, numOperands);
+}
+
+zarn::LogicalResult Deserializer::processGenericRow(zarn::ArrayRef<uint32_t> words, uint16_t row) {
+  const generic::RowInfo &info = generic::kRows[row];
+  OperationName &name = genericRowNames[row];
+  if (!name) name = context->getOperationName(info.name);
+  return buildGenericOp(words, name, info.name, info.hasResult, info.numOperands);
+}
+
+zarn::LogicalResult Deserializer::buildGenericOp(zarn::ArrayRef<uint32_t> words, OperationName name,
+                                                 zarn::StringRef opName, bool hasResult,
+                                                 unsigned numOperands) {
+  Type resultType;
   uint32_t resultId = 0;
   size_t wordIndex = 0;
   if (hasResult) {
     if (words.empty())
       return emitError(unknownLoc, "expected result type <id> while deserializing for ") << opName;
-    Type type = typeMap.lookup(words[0]);
-    if (!type) return emitError(unknownLoc, "unknown type result <id>: ") << words[0];
-    resultTypes.push_back(type);
+    resultType = typeMap.lookup(words[0]);
+    if (!resultType) return emitError(unknownLoc, "unknown type result <id>: ") << words[0];
     if (words.size() == 1)
       return emitError(unknownLoc, "expected result <id> while deserializing for ") << opName;
     resultId = words[1];
     wordIndex = 2;
   }
 
-  zarn::SmallVector<Value, 4> operands;
+  zarn::SmallVector<Value, generic::kMaxOperands> operands;
   for (; operands.size() < numOperands && wordIndex < words.size(); ++wordIndex) {
     Value value = getValue(words[wordIndex]);
     if (!value) return emitError(unknownLoc, "unknown result <id>: ") << words[wordIndex];
@@ -38,24 +50,22 @@ zarn::LogicalResult Deserializer::processOpWithoutGrammarAttr(zarn::ArrayRef<uin
     return emitError(unknownLoc, "found more operands than expected when deserializing for ")
            << opName << "; only " << wordIndex << " of " << words.size() << " processed";
 
-  OperationState state(createFileLineColLoc(opBuilder), opName);
-  state.addOperands(operands);
-  state.addTypes(resultTypes);
-  auto recorded = decorations.find(resultId);
-  if (recorded != decorations.end()) state.addAttributes(recorded->second.getAttrs());
-  Operation *op = opBuilder.create(state);
-
+  // Without a result, the decorations looked up are those of id 0, as they always were.
+  Operation *op = Operation::create(
+      currentLoc(), name, hasResult ? TypeRange(resultType) : TypeRange(), ValueRange(operands),
+      getDecorationDictionary(resultId), BlockRange(), /*numRegions=*/0);
+  opBuilder.insert(op);
   if (hasResult) valueMap[resultId] = op->getResult(0);
-  if (op->getName().hasTrait<OpTrait::IsTerminator>()) clearDebugLine();
+  if (name.hasTrait<OpTrait::IsTerminator>()) clearDebugLine();
   return zarn::success();
 }
 
 // Each generic row's exported decoder; the dispatchers call the builder directly.
-#define CORE_OP(CLASS, NAME, OPCODE, HAS_RESULT, OPERANDS)                                 \
-  template <>                                                                              \
-  VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<CLASS>(                       \
-      zarn::ArrayRef<uint32_t> words) {                                                    \
-    return processOpWithoutGrammarAttr(words, NAME, HAS_RESULT, OPERANDS);                 \
+#define CORE_OP(CLASS, NAME, OPCODE, HAS_RESULT, OPERANDS)           \
+  template <>                                                        \
+  VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<CLASS>( \
+      zarn::ArrayRef<uint32_t> words) {                              \
+    return processGenericRow(words, generic::k##CLASS);              \
   }
 #define EXT_OP(CLASS, NAME, SET, NUMBER, OPERANDS) CORE_OP(CLASS, NAME, 0, true, OPERANDS)
 #include "DeserializeOps/GenericInstructions.def"

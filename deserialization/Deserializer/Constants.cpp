@@ -105,6 +105,7 @@ zarn::LogicalResult Deserializer::processConstant(zarn::ArrayRef<uint32_t> opera
                               : Attribute(opBuilder.getIntegerAttr(type, pattern));
   if (isSpec) return zarn::success(bool(createSpecConstant(unknownLoc, operands[1], value)));
   constantMap.try_emplace(operands[1], value, type);
+  markId(operands[1], kConstantId);
   return zarn::success();
 }
 
@@ -117,6 +118,7 @@ zarn::LogicalResult Deserializer::processConstantBool(bool value, zarn::ArrayRef
   BoolAttr attr = opBuilder.getBoolAttr(value);
   if (isSpec) return zarn::success(bool(createSpecConstant(unknownLoc, operands[1], attr)));
   constantMap.try_emplace(operands[1], attr, opBuilder.getI1Type());
+  markId(operands[1], kConstantId);
   return zarn::success();
 }
 
@@ -172,6 +174,7 @@ zarn::LogicalResult Deserializer::processConstantComposite(zarn::ArrayRef<uint32
     return emitError(unknownLoc, "OpConstantComposite constituents do not form a constant of type ")
            << type;
   constantMap.try_emplace(operands[1], value, type);
+  markId(operands[1], kConstantId);
   return zarn::success();
 }
 
@@ -196,6 +199,7 @@ zarn::LogicalResult Deserializer::processConstantCompositeReplicateEXT(
            << operands[2]
            << " must come from a normal constant or a OpConstantCompositeReplicateEXT";
   constantCompositeReplicateMap.try_emplace(operands[1], constituent, type);
+  markId(operands[1], kConstantCompositeReplicateId);
   return zarn::success();
 }
 
@@ -215,6 +219,7 @@ zarn::LogicalResult Deserializer::processConstantNull(zarn::ArrayRef<uint32_t> o
   }
   if (!value) return emitError(unknownLoc, "unsupported OpConstantNull type: ") << type;
   constantMap.try_emplace(operands[1], value, type);
+  markId(operands[1], kConstantId);
   return zarn::success();
 }
 

@@ -88,6 +88,7 @@ zarn::LogicalResult Deserializer::processDecoration(zarn::ArrayRef<uint32_t> wor
   if (name.empty()) return emitError(unknownLoc, "invalid Decoration code : ") << words[1];
   StringAttr attrName = getDecorationAttrName(decoration);
   uint32_t target = words[0];
+  markId(target, kDecoratedId);
 
   auto needsLiteral = [&] {
     return emitError(unknownLoc, "OpDecorate with ") << name << " needs a single integer literal";

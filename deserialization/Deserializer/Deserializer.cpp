@@ -1,6 +1,10 @@
 #include "vesk/spirv/Deserializer.h"
 
+#include <algorithm>
+
+#include "DeserializeOps/GenericRows.h"
 #include "Deserializer/Limits.h"
+#include "decoders/Template.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 
@@ -11,8 +15,13 @@ constexpr uint32_t kMagicNumber = 0x07230203;
 constexpr uint32_t kHeaderWords = 5;
 constexpr uint32_t kSupportedMajorVersion = 1;
 constexpr uint32_t kMaxMinorVersion = 6;
-// Words of a typical value-defining instruction (opcode, type, result, two operands).
-constexpr size_t kWordsPerValue = 5;
+// An instruction that defines a result takes at least two words, so a module has fewer result
+// ids than half its words: ids numbered from 1, as compilers number them, all stay below that.
+constexpr size_t kWordsPerResult = 2;
+
+uint32_t denseIdBound(size_t words) {
+  return static_cast<uint32_t>(std::min<size_t>(words / kWordsPerResult, UINT32_MAX));
+}
 }  // namespace
 
 Deserializer::Deserializer(zarn::ArrayRef<uint32_t> binary, VeskContext *context,
@@ -23,9 +32,17 @@ Deserializer::Deserializer(zarn::ArrayRef<uint32_t> binary, VeskContext *context
       module(createModuleOp()),
       opBuilder(module->getOperation()->getRegion(0)),
       options(options) {
-  // Most instructions define a value; a table sized ahead never rehashes on the hot path. The
-  // word count bounds it, whatever the header claims.
-  valueMap.reserve(binary.size() / kWordsPerValue);
+  // Id tables index their dense part by the id. The word count bounds it, whatever the header
+  // claims.
+  uint32_t bound = denseIdBound(binary.size());
+  valueMap.setDenseBound(bound);
+  idKinds.setDenseBound(bound);
+  constantValueAttrs.setDenseBound(bound);
+  symbolUseForms.setDenseBound(bound);
+
+  initMaterializedNames();
+  genericRowNames.resize(generic::kNumRows);
+  alignmentAttrName = StringAttr::get(context, decoders::kAlignmentAttrName);
 }
 
 Deserializer::~Deserializer() = default;

@@ -236,8 +236,12 @@ Region *Deserializer::getOpenBody() const {
 
 bool Deserializer::isVisibleHere(Value value) const {
   Block *here = opBuilder.getInsertionBlock();
-  Region *defined = definingBlock(value)->getParent();
-  return here && defined && defined == here->getParent();
+  if (!here) return false;
+  // Most operands come from the block being decoded.
+  Block *block = definingBlock(value);
+  if (block == here) return here->getParent() != nullptr;
+  Region *defined = block->getParent();
+  return defined && defined == here->getParent();
 }
 
 zarn::LogicalResult Deserializer::checkVisibleHere(uint32_t id, Value value) {

@@ -78,6 +78,7 @@ zarn::LogicalResult Deserializer::processGlobalVariable(zarn::ArrayRef<uint32_t>
   auto variable = GlobalVariableOp::create(opBuilder, createFileLineColLoc(opBuilder), TypeRange(),
                                            ValueRange(), attrs.getAttrs());
   globalVariableMap.insert_or_assign(resultId, variable);
+  markId(resultId, kGlobalVariableId);
   return zarn::success();
 }
 

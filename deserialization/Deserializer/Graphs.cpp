@@ -232,6 +232,7 @@ zarn::LogicalResult Deserializer::processGraphConstantARM(zarn::ArrayRef<uint32_
       opBuilder.getIntegerAttr(opBuilder.getIntegerType(32), zarn::APInt(32, operands[2]));
   graphConstantMap.try_emplace(operands[1],
                                GraphConstantARMOpMaterializationInfo{type, graphConstantId});
+  markId(operands[1], kGraphConstantId);
   return zarn::success();
 }
 

@@ -114,6 +114,7 @@ SpecConstantOp Deserializer::createSpecConstant(Location /*loc*/, uint32_t id,
       state.attributes.set(decoration.getName(), decoration.getValue());
   SpecConstantOp constant(opBuilder.create(state));
   specConstMap.insert_or_assign(id, constant);
+  markId(id, kSpecConstantId);
   return constant;
 }
 
@@ -168,6 +169,7 @@ zarn::LogicalResult Deserializer::processSpecConstantComposite(zarn::ArrayRef<ui
     SpecConstOperationMaterializationInfo construction{
         Opcode::OpCompositeConstruct, operands[0], {}};
     construction.enclosedOperands.append(constituentIds.begin(), constituentIds.end());
+    markId(resultId, kSpecConstantOperationId);
     if (!specConstOperationMap.try_emplace(resultId, std::move(construction)).second)
       return emitError(unknownLoc, "value with <id>: ")
              << resultId << " is probably defined before.";
@@ -177,6 +179,7 @@ zarn::LogicalResult Deserializer::processSpecConstantComposite(zarn::ArrayRef<ui
   auto composite = SpecConstantCompositeOp::create(opBuilder, unknownLoc, TypeAttr::get(type),
                                                    symbol, opBuilder.getArrayAttr(constituents));
   specConstCompositeMap.insert_or_assign(resultId, composite);
+  markId(resultId, kSpecConstantCompositeId);
   return zarn::success();
 }
 
@@ -201,6 +204,7 @@ zarn::LogicalResult Deserializer::processSpecConstantCompositeReplicateEXT(
   auto replicated = EXTSpecConstantCompositeReplicateOp::create(
       opBuilder, unknownLoc, TypeAttr::get(type), symbol, constituent);
   specConstCompositeReplicateMap.insert_or_assign(resultId, replicated);
+  markId(resultId, kSpecConstantCompositeReplicateId);
   return zarn::success();
 }
 
@@ -223,6 +227,7 @@ zarn::LogicalResult Deserializer::processSpecConstantOperation(zarn::ArrayRef<ui
 
   SpecConstOperationMaterializationInfo info{enclosedOpcode, operands[0], {}};
   info.enclosedOperands.append(operands.begin() + kOperationHeaderWords, operands.end());
+  markId(operands[1], kSpecConstantOperationId);
   if (!specConstOperationMap.try_emplace(operands[1], std::move(info)).second)
     return emitError(unknownLoc, "value with <id>: ")
            << operands[1] << " is probably defined before.";
@@ -257,7 +262,7 @@ Value Deserializer::materializeSpecConstantOperation(uint32_t id, Opcode enclose
   ++specConstOperationsMaterialized;
   specConstOperationsInProgress.push_back(id);
   // Only what `getValue` materialises resolves inside; the function's values stay out of reach.
-  zarn::DenseMap<uint32_t, Value> functionValues;
+  zarn::DenseIdMap<Value> functionValues;
   functionValues.swap(valueMap);
   Value result = buildSpecConstantOperation(id, enclosedOpcode, resultTypeId, enclosedOperands);
   valueMap.swap(functionValues);

@@ -18,67 +18,134 @@ constexpr zarn::StringRef kGraphConstantIdAttr = "graph_constant_id";
 constexpr zarn::StringRef kTypeAttr = "type";
 constexpr zarn::StringRef kDefaultValueAttr = "default_value";
 
-// Creates an operation of one result and at most one attribute at the builder's point.
-template <typename OpT>
-Value createResultOp(OpBuilder &builder, Location loc, Type type, zarn::StringRef attrName = {},
-                     Attribute attr = {}) {
-  NamedAttribute named;
-  zarn::ArrayRef<NamedAttribute> attrs;
-  if (attr) {
-    named = NamedAttribute(builder.getStringAttr(attrName), attr);
-    attrs = zarn::ArrayRef<NamedAttribute>(named);
-  }
-  return OpT::create(builder, loc, TypeRange(type), ValueRange(), attrs)->getResult(0);
-}
-
 // The type that a module-level operation keeps in its "type" attribute; null when it has none.
 Type typeAttrOf(Operation *op) {
   auto attr = dyn_cast_or_null<TypeAttr>(op->getAttr(kTypeAttr));
   return attr ? attr.getValue() : Type();
 }
 
+// The type of a specialization constant's uses: its default value's; null when it has none.
+Type defaultValueTypeOf(Operation *op) {
+  Attribute defaultValue = op->getAttr(kDefaultValueAttr);
+  return defaultValue ? defaultValue.getType() : Type();
+}
+
 // A flat reference to a module-level operation's symbol.
 SymbolRefAttr symbolOf(Operation *op) { return SymbolRefAttr::get(SymbolTable::getSymbolName(op)); }
 }  // namespace
 
+void Deserializer::initMaterializedNames() {
+  materializedNames = {
+      context->getOperationName(ConstantOp::getOperationName()),
+      context->getOperationName(EXTConstantCompositeReplicateOp::getOperationName()),
+      context->getOperationName(AddressOfOp::getOperationName()),
+      context->getOperationName(ReferenceOfOp::getOperationName()),
+      context->getOperationName(UndefOp::getOperationName()),
+      context->getOperationName(GraphConstantARMOp::getOperationName()),
+      StringAttr::get(context, kConstantValueAttr),
+      StringAttr::get(context, kAddressOfVariableAttr),
+      StringAttr::get(context, kReferenceOfSpecConstAttr),
+      StringAttr::get(context, kGraphConstantIdAttr)};
+}
+
 Value Deserializer::getValue(uint32_t id) {
-  if (auto constant = getConstant(id)) {
-    LocationAttr recorded = constantLocMap.lookup(id);
-    return createResultOp<ConstantOp>(opBuilder, recorded ? Location(recorded) : unknownLoc,
-                                      constant->second, kConstantValueAttr, constant->first);
-  }
-  if (auto replicated = getConstantCompositeReplicate(id))
-    return createResultOp<EXTConstantCompositeReplicateOp>(
-        opBuilder, unknownLoc, replicated->second, kConstantValueAttr, replicated->first);
-  if (GlobalVariableOp variable = globalVariableMap.lookup(id)) {
-    if (Type type = typeAttrOf(variable.getOperation()))
-      return createResultOp<AddressOfOp>(opBuilder, unknownLoc, type, kAddressOfVariableAttr,
-                                         symbolOf(variable.getOperation()));
-  }
-  if (SpecConstantOp constant = getSpecConstant(id)) {
-    if (Attribute defaultValue = constant->getAttr(kDefaultValueAttr))
-      return createResultOp<ReferenceOfOp>(opBuilder, unknownLoc, defaultValue.getType(),
-                                           kReferenceOfSpecConstAttr,
-                                           symbolOf(constant.getOperation()));
-  }
-  if (SpecConstantCompositeOp composite = getSpecConstantComposite(id)) {
-    if (Type type = typeAttrOf(composite.getOperation()))
-      return createResultOp<ReferenceOfOp>(opBuilder, unknownLoc, type, kReferenceOfSpecConstAttr,
-                                           symbolOf(composite.getOperation()));
-  }
-  if (EXTSpecConstantCompositeReplicateOp replicated = specConstCompositeReplicateMap.lookup(id)) {
-    if (Type type = typeAttrOf(replicated.getOperation()))
-      return createResultOp<ReferenceOfOp>(opBuilder, unknownLoc, type, kReferenceOfSpecConstAttr,
-                                           symbolOf(replicated.getOperation()));
-  }
-  if (auto operation = getSpecConstantOperation(id))
-    return materializeSpecConstantOperation(id, operation->enclosedOpcode, operation->resultTypeId,
-                                            operation->enclosedOperands);
-  if (Type type = getUndefType(id)) return createResultOp<UndefOp>(opBuilder, unknownLoc, type);
-  if (auto graphConstant = getGraphConstantARM(id))
-    return createResultOp<GraphConstantARMOp>(opBuilder, unknownLoc, graphConstant->resultType,
-                                              kGraphConstantIdAttr, graphConstant->graphConstantId);
+  if (uint16_t kinds = idKinds.lookup(id) & kMaterializedIds) return materializeValue(id, kinds);
   return valueMap.lookup(id);
+}
+
+// The first table that holds the id wins, in this order, whatever else holds it too.
+Value Deserializer::materializeValue(uint32_t id, uint16_t kinds) {
+  if (kinds & kConstantId) {
+    if (auto constant = constantMap.find(id); constant != constantMap.end()) {
+      auto [value, type] = constant->second;
+      DictionaryAttr &attributes = constantValueAttrs[id];
+      if (!attributes)
+        attributes = DictionaryAttr::get(context, NamedAttribute(materializedNames.value, value));
+      LocationAttr recorded = constantLocMap.lookup(id);
+      return createMaterialized(recorded ? Location(recorded) : unknownLoc,
+                                materializedNames.constant, type, attributes);
+    }
+  }
+  if (kinds & kConstantCompositeReplicateId) {
+    if (auto replicated = getConstantCompositeReplicate(id))
+      return createMaterialized(
+          unknownLoc, materializedNames.constantCompositeReplicate, replicated->second,
+          DictionaryAttr::get(context, NamedAttribute(materializedNames.value, replicated->first)));
+  }
+  if (kinds & kGlobalVariableId) {
+    if (GlobalVariableOp variable = globalVariableMap.lookup(id)) {
+      if (Value use = createSymbolUse(id, materializedNames.addressOf, variable.getOperation(),
+                                      typeAttrOf, materializedNames.variable))
+        return use;
+    }
+  }
+  if (kinds & kSpecConstantId) {
+    if (SpecConstantOp constant = getSpecConstant(id)) {
+      if (Value use = createSymbolUse(id, materializedNames.referenceOf, constant.getOperation(),
+                                      defaultValueTypeOf, materializedNames.specConst))
+        return use;
+    }
+  }
+  if (kinds & kSpecConstantCompositeId) {
+    if (SpecConstantCompositeOp composite = getSpecConstantComposite(id)) {
+      if (Value use = createSymbolUse(id, materializedNames.referenceOf, composite.getOperation(),
+                                      typeAttrOf, materializedNames.specConst))
+        return use;
+    }
+  }
+  if (kinds & kSpecConstantCompositeReplicateId) {
+    if (EXTSpecConstantCompositeReplicateOp replicated =
+            specConstCompositeReplicateMap.lookup(id)) {
+      if (Value use = createSymbolUse(id, materializedNames.referenceOf, replicated.getOperation(),
+                                      typeAttrOf, materializedNames.specConst))
+        return use;
+    }
+  }
+  if (kinds & kSpecConstantOperationId) {
+    if (auto operation = getSpecConstantOperation(id))
+      return materializeSpecConstantOperation(id, operation->enclosedOpcode,
+                                              operation->resultTypeId, operation->enclosedOperands);
+  }
+  if (kinds & kUndefId) {
+    if (Type type = getUndefType(id))
+      return createMaterialized(unknownLoc, materializedNames.undef, type, DictionaryAttr());
+  }
+  if (kinds & kGraphConstantId) {
+    if (auto graphConstant = getGraphConstantARM(id))
+      return createMaterialized(
+          unknownLoc, materializedNames.graphConstant, graphConstant->resultType,
+          DictionaryAttr::get(context, NamedAttribute(materializedNames.graphConstantId,
+                                                      graphConstant->graphConstantId)));
+  }
+  return valueMap.lookup(id);
+}
+
+Value Deserializer::createMaterialized(Location loc, OperationName name, Type type,
+                                       DictionaryAttr attributes) {
+  Operation *op =
+      Operation::create(loc, name, TypeRange(type), ValueRange(), attributes, BlockRange(), 0);
+  opBuilder.insert(op);
+  return op->getResult(0);
+}
+
+Value Deserializer::createSymbolUse(uint32_t id, OperationName name, Operation *symbolOp,
+                                    Type (*typeOf)(Operation *), StringAttr attrName) {
+  DictionaryAttr source = symbolOp->getAttrDictionary();
+  SymbolUseForm &form = symbolUseForms[id];
+  if (form.source != source || form.name != name || !form.source) {
+    Type type = typeOf(symbolOp);
+    if (!type) return Value();
+    form = {source, name, type,
+            DictionaryAttr::get(context, NamedAttribute(attrName, symbolOf(symbolOp)))};
+  }
+  return createMaterialized(unknownLoc, name, form.type, form.attributes);
+}
+
+DictionaryAttr Deserializer::getDecorationDictionary(uint32_t id) {
+  if (!(idKinds.lookup(id) & kDecoratedId)) return DictionaryAttr();
+  auto recorded = decorations.find(id);
+  if (recorded == decorations.end() || recorded->second.empty()) return DictionaryAttr();
+  return recorded->second.getDictionary(context);
 }
 
 IntegerAttr Deserializer::getConstantInt(uint32_t id) {
@@ -127,6 +194,7 @@ zarn::LogicalResult Deserializer::processUndef(zarn::ArrayRef<uint32_t> operands
   Type type = typeMap.lookup(operands[0]);
   if (!type) return emitError(unknownLoc, "unknown type <id> with OpUndef instruction");
   undefMap.insert_or_assign(operands[1], type);
+  markId(operands[1], kUndefId);
   return zarn::success();
 }
 

@@ -14,6 +14,9 @@ using decoders::Layout;
 
 // Literal lists this long are gathered without allocating; longer ones are rare.
 constexpr size_t kInlineLiterals = 8;
+// Operands and attributes of one instruction gathered without allocating: more are rare.
+constexpr size_t kInlineOperands = 8;
+constexpr size_t kInlineAttributes = 4;
 
 // One i32 attribute per word, as one array.
 ArrayAttr literalArray(OpBuilder &builder, zarn::ArrayRef<uint32_t> words) {
@@ -25,54 +28,86 @@ ArrayAttr literalArray(OpBuilder &builder, zarn::ArrayRef<uint32_t> words) {
 }
 }  // namespace
 
+namespace decoders {
+// What the items of one instruction read, and the attribute names of its layout's items.
+struct DecodedOperation {
+  const StringAttr *itemNames;
+  zarn::SmallVector<Value, kInlineOperands> operands;
+  zarn::SmallVector<NamedAttribute, kInlineAttributes> attributes;
+};
+}  // namespace decoders
+using decoders::DecodedOperation;
+
 zarn::LogicalResult Deserializer::decodeLayout(const Layout &layout,
                                                zarn::ArrayRef<uint32_t> words) {
-  OperationState state(unknownLoc, layout.operationName);
+  Type resultType;
   uint32_t resultId = 0;
   size_t wordIndex = 0;
   if (layout.hasResult) {
     if (words.empty())
       return emitError(unknownLoc, "expected result type <id> while deserializing ")
              << layout.className;
-    Type type = typeMap.lookup(words[0]);
-    if (!type) return emitError(unknownLoc, "unknown type result <id> : ") << words[0];
-    state.types.push_back(type);
+    resultType = typeMap.lookup(words[0]);
+    if (!resultType) return emitError(unknownLoc, "unknown type result <id> : ") << words[0];
     if (words.size() == 1)
       return emitError(unknownLoc, "expected result <id> while deserializing ") << layout.className;
     resultId = words[1];
     wordIndex = 2;
   }
 
+  std::unique_ptr<LayoutNames> &entry = layoutNames[&layout];
+  if (!entry) {
+    entry = std::make_unique<LayoutNames>();
+    entry->name = context->getOperationName(layout.operationName);
+    for (const Item &item : layout.items)
+      entry->itemNames.push_back(item.name.empty() ? StringAttr()
+                                                   : StringAttr::get(context, item.name));
+  }
+  const LayoutNames &names = *entry;
+  DecodedOperation decoded{names.itemNames.data(), {}, {}};
   for (const Item &item : layout.items) {
     if (wordIndex == words.size()) break;
-    if (failed(decodeItem(layout, item, words, wordIndex, state))) return zarn::failure();
+    if (failed(decodeItem(layout, item, words, wordIndex, decoded))) return zarn::failure();
   }
   if (wordIndex != words.size())
     return emitError(unknownLoc, "found more operands than expected when deserializing ")
            << layout.className << ", only " << wordIndex << " of " << words.size() << " processed";
 
+  DictionaryAttr attributes;
   if (layout.hasResult) {
-    auto recorded = decorations.find(resultId);
-    if (recorded != decorations.end()) state.addAttributes(recorded->second.getAttrs());
+    if (DictionaryAttr recorded = getDecorationDictionary(resultId)) {
+      if (decoded.attributes.empty()) {
+        attributes = recorded;
+      } else {
+        decoded.attributes.append(recorded.getValue().begin(), recorded.getValue().end());
+      }
+    }
   }
-  state.location = createFileLineColLoc(opBuilder);
-  Operation *op = opBuilder.create(state);
+  if (!attributes && !decoded.attributes.empty())
+    attributes = DictionaryAttr::get(context, decoded.attributes);
+  OperationName name = names.name;
+  Operation *op =
+      Operation::create(currentLoc(), name, layout.hasResult ? TypeRange(resultType) : TypeRange(),
+                        ValueRange(decoded.operands), attributes, BlockRange(),
+                        /*numRegions=*/0);
+  opBuilder.insert(op);
   if (layout.hasResult) valueMap.insert_or_assign(resultId, op->getResult(0));
-  if (op->getName().hasTrait<OpTrait::IsTerminator>()) clearDebugLine();
+  if (name.hasTrait<OpTrait::IsTerminator>()) clearDebugLine();
   return zarn::success();
 }
 
 zarn::LogicalResult Deserializer::decodeItem(const Layout &layout, const Item &item,
                                              zarn::ArrayRef<uint32_t> words, size_t &wordIndex,
-                                             OperationState &state) {
-  auto addAttribute = [&](zarn::StringRef name, Attribute value) {
-    state.attributes.append(opBuilder.getNamedAttr(name, value));
+                                             DecodedOperation &decoded) {
+  StringAttr itemName = decoded.itemNames[&item - layout.items.data()];
+  auto addAttribute = [&](StringAttr name, Attribute value) {
+    decoded.attributes.push_back(NamedAttribute(name, value));
   };
   auto addOperand = [&](uint32_t id) -> zarn::LogicalResult {
     Value value = getValue(id);
     if (!value) return emitError(unknownLoc, "unknown result <id> : ") << id;
     if (failed(checkVisibleHere(id, value))) return zarn::failure();
-    state.operands.push_back(value);
+    decoded.operands.push_back(value);
     return zarn::success();
   };
   // The two lists take every remaining word; every other item takes one.
@@ -82,7 +117,7 @@ zarn::LogicalResult Deserializer::decodeItem(const Layout &layout, const Item &i
     return zarn::success();
   }
   if (item.kind == ItemKind::LiteralI32Array) {
-    addAttribute(item.name, literalArray(opBuilder, words.drop_front(wordIndex)));
+    addAttribute(itemName, literalArray(opBuilder, words.drop_front(wordIndex)));
     wordIndex = words.size();
     return zarn::success();
   }
@@ -98,27 +133,27 @@ zarn::LogicalResult Deserializer::decodeItem(const Layout &layout, const Item &i
         return emitError(unknownLoc, "expected an integer constant <id> for ")
                << item.name << " while deserializing " << layout.className << ", got " << word;
       auto value = static_cast<uint32_t>(constant.getValue().getZExtValue());
-      addAttribute(item.name, EnumAttrBase::get(ctx, item.enumKind, value));
+      addAttribute(itemName, EnumAttrBase::get(ctx, item.enumKind, value));
       return zarn::success();
     }
     case ItemKind::LiteralEnum:
-      addAttribute(item.name, EnumAttrBase::get(ctx, item.enumKind, word));
+      addAttribute(itemName, EnumAttrBase::get(ctx, item.enumKind, word));
       return zarn::success();
     case ItemKind::MemoryOperands:
-      addAttribute(item.name, EnumAttrBase::get(ctx, item.enumKind, word));
+      addAttribute(itemName, EnumAttrBase::get(ctx, item.enumKind, word));
       if (decoders::hasAlignment(word) && wordIndex < words.size())
-        addAttribute(decoders::kAlignmentAttrName,
+        addAttribute(alignmentAttrName,
                      opBuilder.getI32IntegerAttr(static_cast<int32_t>(words[wordIndex++])));
       return zarn::success();
     case ItemKind::LiteralI32:
-      addAttribute(item.name, opBuilder.getI32IntegerAttr(static_cast<int32_t>(word)));
+      addAttribute(itemName, opBuilder.getI32IntegerAttr(static_cast<int32_t>(word)));
       return zarn::success();
     case ItemKind::TypeAttribute: {
       Type type = typeMap.lookup(word);
       if (!type)
         return emitError(unknownLoc, "expected a type <id> for ")
                << item.name << " while deserializing " << layout.className << ", got " << word;
-      addAttribute(item.name, TypeAttr::get(type));
+      addAttribute(itemName, TypeAttr::get(type));
       return zarn::success();
     }
     case ItemKind::ConstantAttribute: {
@@ -126,7 +161,7 @@ zarn::LogicalResult Deserializer::decodeItem(const Layout &layout, const Item &i
       if (!constant)
         return emitError(unknownLoc, "could not fetch constant attribute for ")
                << item.name << wordIndex << " of " << words.size() << " processed";
-      addAttribute(item.name, constant->first);
+      addAttribute(itemName, constant->first);
       return zarn::success();
     }
     case ItemKind::OperandTail:

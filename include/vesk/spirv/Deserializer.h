@@ -2,6 +2,7 @@
 #define VESK_SPIRV_DESERIALIZER_H
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "vesk/spirv/Deserialization.h"
 #include "vesk/spirv/Export.h"
 #include "zarn/ArrayRef.h"
+#include "zarn/DenseIdMap.h"
 #include "zarn/DenseMap.h"
 #include "zarn/DenseSet.h"
 #include "zarn/LogicalResult.h"
@@ -36,6 +38,7 @@ namespace spirv {
 namespace decoders {
 struct Item;
 struct Layout;
+struct DecodedOperation;
 }  // namespace decoders
 
 // The OpLine in force.
@@ -258,7 +261,7 @@ class VESK_SPIRV_API Deserializer {
   // Insertion-ordered, so that the operations materialised for phi values come out in the same
   // order on every run.
   zarn::MapVector<std::pair<Block *, Block *>, zarn::SmallVector<uint32_t, 2>> phiOperandsByEdge;
-  zarn::DenseMap<uint32_t, Value> valueMap;
+  zarn::DenseIdMap<Value> valueMap;
   zarn::DenseMap<uint32_t, Type> undefMap;
   zarn::DenseMap<uint32_t, zarn::StringRef> nameMap;
   zarn::DenseMap<uint32_t, zarn::StringRef> debugStringMap;
@@ -292,7 +295,8 @@ class VESK_SPIRV_API Deserializer {
   VESK_SPIRV_HIDDEN zarn::LogicalResult decodeItem(const decoders::Layout &layout,
                                                    const decoders::Item &item,
                                                    zarn::ArrayRef<uint32_t> words,
-                                                   size_t &wordIndex, OperationState &state);
+                                                   size_t &wordIndex,
+                                                   decoders::DecodedOperation &decoded);
 
   // Functions, blocks and control flow.
   // The instructions from the first OpLabel (or the OpFunctionEnd) of a function to its end.
@@ -455,6 +459,79 @@ class VESK_SPIRV_API Deserializer {
   VESK_SPIRV_HIDDEN zarn::LogicalResult processDebugTensor(zarn::ArrayRef<uint32_t> words);
   // The name location of an OpString's text; null after a diagnostic.
   VESK_SPIRV_HIDDEN LocationAttr getDebugNameLoc(uint32_t stringId);
+
+  // The hot paths: what every instruction pays for is made once per run where it can be.
+  // Bits of `idKinds`: which of the tables that `getValue` reads before `valueMap` may hold an
+  // id, and whether `decorations` may. They are set where those tables are written and never
+  // cleared, so a clear bit says at once that the table does not hold the id; `getValue` probes
+  // only the tables whose bits are set, in its order, and an ordinary value none of them.
+  enum IdKind : uint16_t {
+    kConstantId = 1u << 0,
+    kConstantCompositeReplicateId = 1u << 1,
+    kGlobalVariableId = 1u << 2,
+    kSpecConstantId = 1u << 3,
+    kSpecConstantCompositeId = 1u << 4,
+    kSpecConstantCompositeReplicateId = 1u << 5,
+    kSpecConstantOperationId = 1u << 6,
+    kUndefId = 1u << 7,
+    kGraphConstantId = 1u << 8,
+    kMaterializedIds = (1u << 9) - 1,
+    kDecoratedId = 1u << 9,
+  };
+  VESK_SPIRV_HIDDEN void markId(uint32_t id, uint16_t kinds) { idKinds[id] |= kinds; }
+  VESK_SPIRV_HIDDEN void initMaterializedNames();
+  // What `getValue` makes of an id that some bit of `kinds` names; `valueMap`'s value when none
+  // of those tables holds it after all.
+  VESK_SPIRV_HIDDEN Value materializeValue(uint32_t id, uint16_t kinds);
+  // An operation of one result and no operand at the insertion point.
+  VESK_SPIRV_HIDDEN Value createMaterialized(Location loc, OperationName name, Type type,
+                                             DictionaryAttr attributes);
+  // The operation that a use of a global variable or a specialization constant creates: `name`
+  // of the type `typeOf` finds in `symbolOp`, with `attrName` = a reference to its symbol. Null
+  // when `typeOf` finds none.
+  VESK_SPIRV_HIDDEN Value createSymbolUse(uint32_t id, OperationName name, Operation *symbolOp,
+                                          Type (*typeOf)(Operation *), StringAttr attrName);
+  // The attributes recorded for the result `id` by decorations; null when none.
+  VESK_SPIRV_HIDDEN DictionaryAttr getDecorationDictionary(uint32_t id);
+  // The location of the OpLine in force, or the unknown location.
+  VESK_SPIRV_HIDDEN Location currentLoc() {
+    return debugLine ? createFileLineColLoc(opBuilder) : unknownLoc;
+  }
+  // A generic row (GenericInstructions.def), by its number in that table.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult processGenericRow(zarn::ArrayRef<uint32_t> words,
+                                                          uint16_t row);
+  VESK_SPIRV_HIDDEN zarn::LogicalResult buildGenericOp(zarn::ArrayRef<uint32_t> words,
+                                                       OperationName name, zarn::StringRef opName,
+                                                       bool hasResult, unsigned numOperands);
+
+  zarn::DenseIdMap<uint16_t> idKinds;
+  // The operation names and attribute names of what `getValue` materialises, made with the run.
+  struct MaterializedNames {
+    OperationName constant, constantCompositeReplicate, addressOf, referenceOf, undef,
+        graphConstant;
+    StringAttr value, variable, specConst, graphConstantId;
+  } materializedNames;
+  // Each normal constant's `{value = C}`, made at its first use.
+  zarn::DenseIdMap<DictionaryAttr> constantValueAttrs;
+  // The type and attributes that uses of a global variable or specialization constant get, made
+  // from its attributes (`source`) at its first use, and again if those have changed.
+  struct SymbolUseForm {
+    DictionaryAttr source;
+    OperationName name;
+    Type type;
+    DictionaryAttr attributes;
+  };
+  zarn::DenseIdMap<SymbolUseForm> symbolUseForms;
+  // Operation names of the generic rows by row number, resolved at a row's first instruction.
+  zarn::SmallVector<OperationName, 0> genericRowNames;
+  // The operation name and the attribute names of each generated decoder's items, by layout;
+  // apart from the map, since decoding an item may decode another layout's instruction first.
+  struct LayoutNames {
+    OperationName name;
+    zarn::SmallVector<StringAttr, 4> itemNames;
+  };
+  zarn::DenseMap<const decoders::Layout *, std::unique_ptr<LayoutNames>> layoutNames;
+  StringAttr alignmentAttrName;
 };
 
 }  // namespace spirv
