@@ -155,6 +155,18 @@ Operation* Operation::create(Location loc, OperationName name, TypeRange resultT
   return createFlat(loc, name, resultTypes, operands, dict, successors, nullptr, {}, numRegions);
 }
 
+Operation* Operation::createLeaf(Location loc, OperationName name, Type resultType,
+                                 const Value* operands, unsigned numOperands,
+                                 DictionaryAttr attributes) {
+  if (attributes && attributes.empty()) attributes = DictionaryAttr();
+  TypeRange resultTypes = resultType ? TypeRange(resultType) : TypeRange();
+  Operation* op = allocate(loc, name, resultTypes, /*numSuccessors=*/0, /*numRegions=*/0,
+                           numOperands, attributes);
+  OpOperand* operand = op->operands;
+  for (unsigned i = 0; i < numOperands; ++i) new (operand++) OpOperand(op, operands[i]);
+  return op;
+}
+
 Operation* Operation::create(const OperationState& state) {
   unsigned numRegions =
       std::max<unsigned>(state.numRegions, static_cast<unsigned>(state.regions.size()));

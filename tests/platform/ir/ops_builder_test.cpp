@@ -130,6 +130,41 @@ TEST_F(BuilderTest, SymbolsAreFoundInTheFirstBlock) {
   EXPECT_EQ(SymbolTable::lookupSymbolIn(f, "f"), nullptr);
 }
 
+// The quick form makes what the general one makes: the same printed form and use lists.
+TEST_F(BuilderTest, LeafOperationsMatchTheGeneralForm) {
+  OwningOpRef<Operation*> holder(make("test.holder", {.numRegions = 1}));
+  Block* block = builder.createBlock(&holder->getRegion(0));
+  Type i32 = builder.getI32Type();
+  NamedAttribute value = builder.getNamedAttr("value", builder.getI32IntegerAttr(7));
+  DictionaryAttr attrs = builder.getDictionaryAttr(value);
+  Location loc = builder.getUnknownLoc();
+
+  Value one = make("test.const", {.results = i32, .attrs = value}, block)->getResult(0);
+  Operation* leaf = builder.insert(
+      Operation::createLeaf(loc, ctx.getOperationName("test.const"), i32, nullptr, 0, attrs));
+  Value two = leaf->getResult(0);
+  const Value operands[] = {one, two, one};
+  Operation* sum = builder.insert(Operation::createLeaf(
+      loc, ctx.getOperationName("test.add"), i32, operands, 3, DictionaryAttr::get(&ctx, {})));
+  builder.insert(Operation::createLeaf(loc, ctx.getOperationName("test.use"), Type(), operands + 1,
+                                       1, DictionaryAttr()));
+
+  EXPECT_EQ(printToString(holder.get()),
+            "test.holder\n"
+            "  block0:\n"
+            "    %0: i32 = test.const {value = 7: i32}\n"
+            "    %1: i32 = test.const {value = 7: i32}\n"
+            "    %2: i32 = test.add %0, %1, %0\n"
+            "    test.use %1\n");
+  EXPECT_EQ(leaf->getAttrDictionary(), attrs);
+  EXPECT_TRUE(sum->getAttrs().empty());
+  EXPECT_EQ(std::distance(one.getUses().begin(), one.getUses().end()), 2);
+  EXPECT_EQ(std::distance(two.getUses().begin(), two.getUses().end()), 2);
+  sum->erase();
+  EXPECT_TRUE(one.use_empty());
+  EXPECT_TRUE(two.hasOneUse());
+}
+
 TEST_F(BuilderTest, ZeroAttributes) {
   Type i16 = builder.getIntegerType(16);
   EXPECT_EQ(builder.getZeroAttr(i16), builder.getIntegerAttr(i16, 0));

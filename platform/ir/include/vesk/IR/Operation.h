@@ -66,6 +66,12 @@ class VESK_IR_API Operation : public detail::IListNode<Operation, Block> {
                            zarn::ArrayRef<ValueRange> successorOperands, unsigned numRegions);
   // Takes the bodies of the state's regions.
   static Operation* create(const OperationState& state);
+  // The most common operation, made with the least work: at most one result (none when
+  // `resultType` is null), `numOperands` operands, no successor and no region. A null or empty
+  // dictionary means no attributes.
+  static Operation* createLeaf(Location loc, OperationName name, Type resultType,
+                               const Value* operands, unsigned numOperands,
+                               DictionaryAttr attributes);
 
   Operation(const Operation&) = delete;
   Operation& operator=(const Operation&) = delete;
