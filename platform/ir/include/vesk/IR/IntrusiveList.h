@@ -145,19 +145,22 @@ class IList {
   }
   void splice(iterator pos, IList& other) { splice(pos, other, other.begin(), other.end()); }
 
-  // Unlinks every node at once and returns the first; the nodes stay chained through their
-  // next links, so a destroyer can walk them without the list.
+  // Empties the list at once and returns its first node; the nodes stay chained through their
+  // next links, so a destroyer can walk them without the list. Until takenNext() has visited
+  // a node, it still names this list: only the destroyer may see it then.
   T* takeAll() {
     T* first = head;
-    for (T* n = head; n; n = static_cast<Node*>(n)->ilNext) static_cast<Node*>(n)->ilList = nullptr;
     head = tail = nullptr;
     count = 0;
     return first;
   }
-  // The chained successor of a node taken by takeAll(), read before the node is freed.
+  // The chained successor of a node taken by takeAll(), read before the node is freed; the node
+  // is in no list afterwards.
   static T* takenNext(T* node) {
-    T* next = static_cast<Node*>(node)->ilNext;
-    static_cast<Node*>(node)->ilPrev = static_cast<Node*>(node)->ilNext = nullptr;
+    Node* n = node;
+    T* next = n->ilNext;
+    n->ilPrev = n->ilNext = nullptr;
+    n->ilList = nullptr;
     return next;
   }
 
