@@ -40,7 +40,7 @@ class DenseIdMap {
   V lookup(uint32_t id) const {
     if (id < slots_.size()) return slots_[id];
     if (id < bound_) return V();
-    return sparse_.lookup(id);
+    return lookupSparse(id);
   }
   bool contains(uint32_t id) const {
     if (id < bound_) return id < slots_.size() && isPresent(id);
@@ -51,11 +51,10 @@ class DenseIdMap {
   /// The value slot of `id` and whether it was just made (holding `V(args...)`).
   template <class... Args>
   std::pair<V*, bool> try_emplace(uint32_t id, Args&&... args) {
-    if (id >= bound_) {
-      auto [it, inserted] = sparse_.try_emplace(id, std::forward<Args>(args)...);
-      return {&it->second, inserted};
-    }
-    if (id >= slots_.size()) grow(id);
+    if (id >= bound_) [[unlikely]]
+      return tryEmplaceSparse(id, std::forward<Args>(args)...);
+    if (id >= slots_.size()) [[unlikely]]
+      grow(id);
     if (isPresent(id)) return {&slots_[id], false};
     present_[id / kBitsPerWord] |= bitOf(id);
     ++denseCount_;
@@ -100,8 +99,15 @@ class DenseIdMap {
   static uint64_t bitOf(uint32_t id) { return uint64_t{1} << (id % kBitsPerWord); }
   bool isPresent(uint32_t id) const { return (present_[id / kBitsPerWord] & bitOf(id)) != 0; }
 
+  // Apart from the dense paths, which inline into their callers without them.
+  [[gnu::noinline]] V lookupSparse(uint32_t id) const { return sparse_.lookup(id); }
+  template <class... Args>
+  [[gnu::noinline]] std::pair<V*, bool> tryEmplaceSparse(uint32_t id, Args&&... args) {
+    auto [it, inserted] = sparse_.try_emplace(id, std::forward<Args>(args)...);
+    return {&it->second, inserted};
+  }
   // Doubles the array (at least to hold `id`), never past the bound.
-  void grow(uint32_t id) {
+  [[gnu::noinline]] void grow(uint32_t id) {
     size_t wanted = std::max<size_t>({size_t{id} + 1, slots_.size() * 2, kMinDenseSlots});
     size_t slots = std::min<size_t>(wanted, bound_);
     slots_.resize(slots);
