@@ -9,53 +9,63 @@ zarn::LogicalResult Deserializer::processOpWithoutGrammarAttr(zarn::ArrayRef<uin
                                                               zarn::StringRef opName,
                                                               bool hasResult,
                                                               unsigned numOperands) {
-  return buildGenericOp(words, context->getOperationName(opName), opName, hasResult, numOperands);
+  return buildGenericOp(words, context->getOperationName(opName),
+                        generic::RowInfo{opName, hasResult, numOperands});
 }
 
-zarn::LogicalResult Deserializer::processGenericRow(zarn::ArrayRef<uint32_t> words, uint16_t row) {
+zarn::LogicalResult Deserializer::processGenericRow(zarn::ArrayRef<uint32_t> words,
+                                                    uint16_t row) {
   const generic::RowInfo &info = generic::kRows[row];
   OperationName &name = genericRowNames[row];
-  if (!name) name = context->getOperationName(info.name);
-  return buildGenericOp(words, name, info.name, info.hasResult, info.numOperands);
+  if (!name) [[unlikely]]
+    name = context->getOperationName(info.name);
+  return buildGenericOp(words, name, info);
 }
 
-zarn::LogicalResult Deserializer::buildGenericOp(zarn::ArrayRef<uint32_t> words, OperationName name,
-                                                 zarn::StringRef opName, bool hasResult,
-                                                 unsigned numOperands) {
+zarn::LogicalResult Deserializer::buildGenericOp(zarn::ArrayRef<uint32_t> words,
+                                                 OperationName name, const generic::RowInfo &row) {
   Type resultType;
   uint32_t resultId = 0;
   size_t wordIndex = 0;
-  if (hasResult) {
+  if (row.hasResult) {
     if (words.empty())
-      return emitError(unknownLoc, "expected result type <id> while deserializing for ") << opName;
+      return emitError(unknownLoc, "expected result type <id> while deserializing for ")
+             << row.name;
     resultType = typeMap.lookup(words[0]);
     if (!resultType) return emitError(unknownLoc, "unknown type result <id>: ") << words[0];
     if (words.size() == 1)
-      return emitError(unknownLoc, "expected result <id> while deserializing for ") << opName;
+      return emitError(unknownLoc, "expected result <id> while deserializing for ") << row.name;
     resultId = words[1];
     wordIndex = 2;
   }
 
-  zarn::SmallVector<Value, generic::kMaxOperands> operands;
-  for (; operands.size() < numOperands && wordIndex < words.size(); ++wordIndex) {
+  // Every row fits the array; only a caller's own count may need the heap.
+  Value inlineOperands[generic::kMaxOperands];
+  zarn::SmallVector<Value, 0> heapOperands;
+  Value *operands = inlineOperands;
+  if (row.numOperands > generic::kMaxOperands) {
+    heapOperands.resize(row.numOperands);
+    operands = heapOperands.data();
+  }
+  unsigned numOperands = 0;
+  for (; numOperands < row.numOperands && wordIndex < words.size(); ++wordIndex) {
     Value value = getValue(words[wordIndex]);
     if (!value) return emitError(unknownLoc, "unknown result <id>: ") << words[wordIndex];
     if (zarn::failed(checkVisibleHere(words[wordIndex], value))) return zarn::failure();
-    operands.push_back(value);
+    operands[numOperands++] = value;
   }
-  if (operands.size() < numOperands)
+  if (numOperands < row.numOperands)
     return emitError(unknownLoc, "found less operands than expected when deserializing for ")
-           << opName << "; only " << operands.size() << " of " << numOperands << " processed";
+           << row.name << "; only " << numOperands << " of " << row.numOperands << " processed";
   if (wordIndex < words.size())
     return emitError(unknownLoc, "found more operands than expected when deserializing for ")
-           << opName << "; only " << wordIndex << " of " << words.size() << " processed";
+           << row.name << "; only " << wordIndex << " of " << words.size() << " processed";
 
   // Without a result, the decorations looked up are those of id 0, as they always were.
-  Operation *op = Operation::create(
-      currentLoc(), name, hasResult ? TypeRange(resultType) : TypeRange(), ValueRange(operands),
-      getDecorationDictionary(resultId), BlockRange(), /*numRegions=*/0);
+  Operation *op = Operation::createLeaf(currentLoc(), name, resultType, operands, numOperands,
+                                        getDecorationDictionary(resultId));
   opBuilder.insert(op);
-  if (hasResult) valueMap[resultId] = op->getResult(0);
+  if (row.hasResult) valueMap[resultId] = op->getResult(0);
   if (name.hasTrait<OpTrait::IsTerminator>()) clearDebugLine();
   return zarn::success();
 }

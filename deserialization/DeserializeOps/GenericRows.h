@@ -21,7 +21,7 @@ enum Row : uint16_t {
 struct RowInfo {
   zarn::StringRef name;
   bool hasResult;
-  uint8_t numOperands;
+  unsigned numOperands;
 };
 
 inline constexpr RowInfo kRows[] = {

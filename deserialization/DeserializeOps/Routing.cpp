@@ -90,9 +90,17 @@ bool Deserializer::isAtModuleLevel() const {
 zarn::LogicalResult Deserializer::processInstruction(Opcode opcode,
                                                      zarn::ArrayRef<uint32_t> operands,
                                                      bool deferInstructions) {
-  zarn::SmallVector<uint32_t, 0> buffer;
-  if (continuationOf(opcode)) mergeLongCompositeContinuations(opcode, operands, buffer);
+  if (continuationOf(opcode)) [[unlikely]] {
+    zarn::SmallVector<uint32_t, 0> buffer;
+    mergeLongCompositeContinuations(opcode, operands, buffer);
+    return routeInstruction(opcode, operands, deferInstructions);
+  }
+  return routeInstruction(opcode, operands, deferInstructions);
+}
 
+zarn::LogicalResult Deserializer::routeInstruction(Opcode opcode,
+                                                   zarn::ArrayRef<uint32_t> operands,
+                                                   bool deferInstructions) {
   switch (opcode) {
     case Opcode::OpUndef:
       return processUndef(operands);

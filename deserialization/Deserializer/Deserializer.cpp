@@ -36,8 +36,9 @@ Deserializer::Deserializer(zarn::ArrayRef<uint32_t> binary, VeskContext *context
   // claims.
   uint32_t bound = denseIdBound(binary.size());
   valueMap.setDenseBound(bound);
+  typeMap.setDenseBound(bound);
   idKinds.setDenseBound(bound);
-  constantValueAttrs.setDenseBound(bound);
+  constantUses.setDenseBound(bound);
   symbolUseForms.setDenseBound(bound);
 
   initMaterializedNames();
@@ -79,7 +80,7 @@ zarn::LogicalResult Deserializer::deserialize() {
   Opcode opcode;
   zarn::ArrayRef<uint32_t> operands;
   while (curOffset < binary.size()) {
-    if (zarn::failed(sliceInstruction(opcode, operands)) ||
+    if ((!sliceWhole(opcode, operands) && zarn::failed(sliceInstruction(opcode, operands))) ||
         zarn::failed(processInstruction(opcode, operands)))
       return zarn::failure();
   }

@@ -117,7 +117,8 @@ zarn::LogicalResult Deserializer::processFunctionBody(FuncOp function) {
   if (zarn::failed(processLabel(words))) return zarn::failure();
 
   while (true) {
-    if (zarn::failed(sliceInstruction(opcode, words, Opcode::OpFunctionEnd)))
+    if (!sliceWhole(opcode, words) &&
+        zarn::failed(sliceInstruction(opcode, words, Opcode::OpFunctionEnd)))
       return zarn::failure();
     if (opcode == Opcode::OpFunctionEnd) return processFunctionEnd(words);
     if (zarn::failed(processInstruction(opcode, words))) return zarn::failure();
@@ -244,7 +245,7 @@ bool Deserializer::isVisibleHere(Value value) const {
   return defined && defined == here->getParent();
 }
 
-zarn::LogicalResult Deserializer::checkVisibleHere(uint32_t id, Value value) {
+zarn::LogicalResult Deserializer::checkVisibleElsewhere(uint32_t id, Value value) {
   if (isVisibleHere(value)) return zarn::success();
   return emitError(unknownLoc, "result <id> ")
          << id << " is used outside the function or graph that defines it";

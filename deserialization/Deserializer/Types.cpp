@@ -30,10 +30,7 @@ bool fitsInInt32(int64_t value) {
 }
 }  // namespace
 
-Type Deserializer::getType(uint32_t id) {
-  auto it = typeMap.find(id);
-  return it == typeMap.end() ? Type() : it->second;
-}
+Type Deserializer::getType(uint32_t id) { return typeMap.lookup(id); }
 
 zarn::LogicalResult Deserializer::processType(Opcode opcode, zarn::ArrayRef<uint32_t> operands) {
   if (operands.empty())

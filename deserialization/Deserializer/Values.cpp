@@ -56,14 +56,19 @@ Value Deserializer::getValue(uint32_t id) {
 // The first table that holds the id wins, in this order, whatever else holds it too.
 Value Deserializer::materializeValue(uint32_t id, uint16_t kinds) {
   if (kinds & kConstantId) {
-    if (auto constant = constantMap.find(id); constant != constantMap.end()) {
-      auto [value, type] = constant->second;
-      DictionaryAttr &attributes = constantValueAttrs[id];
-      if (!attributes)
-        attributes = DictionaryAttr::get(context, NamedAttribute(materializedNames.value, value));
+    // A constant's entry never changes once made, nor does what its uses get.
+    ConstantUse use = constantUses.lookup(id);
+    if (!use.attributes) {
+      if (auto constant = constantMap.find(id); constant != constantMap.end()) {
+        auto [value, type] = constant->second;
+        use = {type, DictionaryAttr::get(context, NamedAttribute(materializedNames.value, value))};
+        constantUses.insert_or_assign(id, use);
+      }
+    }
+    if (use.attributes) {
       LocationAttr recorded = constantLocMap.lookup(id);
       return createMaterialized(recorded ? Location(recorded) : unknownLoc,
-                                materializedNames.constant, type, attributes);
+                                materializedNames.constant, use.type, use.attributes);
     }
   }
   if (kinds & kConstantCompositeReplicateId) {
@@ -122,8 +127,7 @@ Value Deserializer::materializeValue(uint32_t id, uint16_t kinds) {
 
 Value Deserializer::createMaterialized(Location loc, OperationName name, Type type,
                                        DictionaryAttr attributes) {
-  Operation *op =
-      Operation::create(loc, name, TypeRange(type), ValueRange(), attributes, BlockRange(), 0);
+  Operation *op = Operation::createLeaf(loc, name, type, nullptr, 0, attributes);
   opBuilder.insert(op);
   return op->getResult(0);
 }

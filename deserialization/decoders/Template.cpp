@@ -86,10 +86,8 @@ zarn::LogicalResult Deserializer::decodeLayout(const Layout &layout,
   if (!attributes && !decoded.attributes.empty())
     attributes = DictionaryAttr::get(context, decoded.attributes);
   OperationName name = names.name;
-  Operation *op =
-      Operation::create(currentLoc(), name, layout.hasResult ? TypeRange(resultType) : TypeRange(),
-                        ValueRange(decoded.operands), attributes, BlockRange(),
-                        /*numRegions=*/0);
+  Operation *op = Operation::createLeaf(currentLoc(), name, resultType, decoded.operands.data(),
+                                        decoded.operands.size(), attributes);
   opBuilder.insert(op);
   if (layout.hasResult) valueMap.insert_or_assign(resultId, op->getResult(0));
   if (name.hasTrait<OpTrait::IsTerminator>()) clearDebugLine();

@@ -40,6 +40,9 @@ struct Item;
 struct Layout;
 struct DecodedOperation;
 }  // namespace decoders
+namespace generic {
+struct RowInfo;
+}  // namespace generic
 
 // The OpLine in force.
 struct DebugLine {
@@ -244,7 +247,7 @@ class VESK_SPIRV_API Deserializer {
       capabilities;
   zarn::SetVector<Extension, zarn::SmallVector<Extension, 2>, zarn::DenseSet<Extension>>
       extensions;
-  zarn::DenseMap<uint32_t, Type> typeMap;
+  zarn::DenseIdMap<Type> typeMap;
   zarn::DenseMap<uint32_t, std::pair<Attribute, Type>> constantMap;
   zarn::DenseMap<uint32_t, LocationAttr> constantLocMap;
   zarn::DenseMap<uint32_t, std::pair<Attribute, Type>> constantCompositeReplicateMap;
@@ -307,7 +310,18 @@ class VESK_SPIRV_API Deserializer {
   // holds the values of closed functions: only those of the body being decoded are visible.
   VESK_SPIRV_HIDDEN bool isVisibleHere(Value value) const;
   // Success when `value` (of `id`) is visible here; otherwise a diagnostic naming the id.
-  VESK_SPIRV_HIDDEN zarn::LogicalResult checkVisibleHere(uint32_t id, Value value);
+  VESK_SPIRV_HIDDEN zarn::LogicalResult checkVisibleHere(uint32_t id, Value value) {
+    if (isInInsertionBlock(value)) return zarn::success();
+    return checkVisibleElsewhere(id, value);
+  }
+  // Whether `value` is defined in the block being decoded, so visible at once.
+  VESK_SPIRV_HIDDEN bool isInInsertionBlock(Value value) const {
+    Block *here = opBuilder.getInsertionBlock();
+    Block *block = isa<BlockArgument>(value) ? cast<BlockArgument>(value).getOwner()
+                                             : cast<OpResult>(value).getOwner()->getBlock();
+    return block == here && here && here->getParent();
+  }
+  VESK_SPIRV_HIDDEN zarn::LogicalResult checkVisibleElsewhere(uint32_t id, Value value);
   // Whether some table resolves `id` to a value; unlike `getValue`, materialises nothing.
   VESK_SPIRV_HIDDEN bool isValueId(uint32_t id) const;
   // The block that a branch or merge instruction names: never the entry block. Null after a
@@ -501,8 +515,24 @@ class VESK_SPIRV_API Deserializer {
   VESK_SPIRV_HIDDEN zarn::LogicalResult processGenericRow(zarn::ArrayRef<uint32_t> words,
                                                           uint16_t row);
   VESK_SPIRV_HIDDEN zarn::LogicalResult buildGenericOp(zarn::ArrayRef<uint32_t> words,
-                                                       OperationName name, zarn::StringRef opName,
-                                                       bool hasResult, unsigned numOperands);
+                                                       OperationName name,
+                                                       const generic::RowInfo &row);
+  // The instruction's handler, once its continuations are merged.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult routeInstruction(Opcode opcode,
+                                                         zarn::ArrayRef<uint32_t> operands,
+                                                         bool deferInstructions);
+  // sliceInstruction's common case, inline: false where it would fail (call it for the
+  // diagnostic).
+  VESK_SPIRV_HIDDEN bool sliceWhole(Opcode &opcode, zarn::ArrayRef<uint32_t> &operands) {
+    if (curOffset >= binary.size()) return false;
+    uint32_t first = binary[curOffset];
+    uint32_t wordCount = first >> 16;
+    if (wordCount == 0 || wordCount > binary.size() - curOffset) return false;
+    opcode = static_cast<Opcode>(first & 0xFFFF);
+    operands = binary.slice(curOffset + 1, wordCount - 1);
+    curOffset += wordCount;
+    return true;
+  }
 
   zarn::DenseIdMap<uint16_t> idKinds;
   // The operation names and attribute names of what `getValue` materialises, made with the run.
@@ -511,8 +541,12 @@ class VESK_SPIRV_API Deserializer {
         graphConstant;
     StringAttr value, variable, specConst, graphConstantId;
   } materializedNames;
-  // Each normal constant's `{value = C}`, made at its first use.
-  zarn::DenseIdMap<DictionaryAttr> constantValueAttrs;
+  // What uses of each normal constant create: its type and `{value = C}`, made at its first use.
+  struct ConstantUse {
+    Type type;
+    DictionaryAttr attributes;
+  };
+  zarn::DenseIdMap<ConstantUse> constantUses;
   // The type and attributes that uses of a global variable or specialization constant get, made
   // from its attributes (`source`) at its first use, and again if those have changed.
   struct SymbolUseForm {
