@@ -1,6 +1,8 @@
 // The memory of a context's operations and block arguments: size classes with free lists over
 // slabs. Erased IR returns its memory to the list of its class, where the next object of that
-// size finds it; the slabs are freed with the context. Private to libVeskIR.
+// size finds it; the slabs are freed with the context. Past the first MiB the slabs are huge-page
+// sized, and on Linux the system is asked (madvise) to back them with huge pages. Private to
+// libVeskIR.
 #ifndef VESK_IR_OPERATIONPOOL_H
 #define VESK_IR_OPERATIONPOOL_H
 
@@ -18,6 +20,10 @@
 #endif
 #ifdef VESK_POOL_POISONS
 #include <sanitizer/asan_interface.h>
+#endif
+#if defined(__linux__) && !defined(VESK_POOL_POISONS)
+#include <sys/mman.h>
+#define VESK_POOL_HUGE_PAGES 1
 #endif
 
 namespace vesk::detail {
@@ -46,13 +52,18 @@ class OperationPool {
   // Fresh memory is carved from slabs of this size: large enough that a slab's malloc is
   // nothing per object, small enough that a context holding a few operations costs little.
   static constexpr size_t kSlabBytes = 64 * 1024;
+  // Once this much is in slabs, slabs are this large and aligned, and the system is asked to back
+  // them with huge pages: a large module then takes a page fault per 2 MiB rather than per 4 KiB,
+  // and the faults are most of the cost of fresh memory.
+  static constexpr size_t kLargeSlabBytes = 2 * 1024 * 1024;
+  static constexpr size_t kLargeSlabsAfter = 1024 * 1024;
 
   OperationPool() = default;
   OperationPool(const OperationPool&) = delete;
   OperationPool& operator=(const OperationPool&) = delete;
   ~OperationPool() {
     while (slabs_ != nullptr) {
-      unpoisonPoolMemory(slabs_, kSlabBytes);
+      unpoisonPoolMemory(slabs_, slabs_->bytes);
       Slab* next = slabs_->next;
       std::free(slabs_);
       slabs_ = next;
@@ -91,6 +102,7 @@ class OperationPool {
   };
   struct alignas(kGrain) Slab {
     Slab* next;
+    size_t bytes;
   };
 
   // Class c holds objects of (c + 1) grains.
@@ -107,12 +119,18 @@ class OperationPool {
     // What is left of the current slab serves the class it fits.
     if (size_t left = static_cast<size_t>(end_ - cur_); left >= kGrain)
       push(left / kGrain - 1, cur_);
-    auto* slab = static_cast<Slab*>(std::malloc(kSlabBytes));
+    size_t bytes = slabBytes_ >= kLargeSlabsAfter ? kLargeSlabBytes : kSlabBytes;
+    auto* slab = static_cast<Slab*>(bytes == kLargeSlabBytes
+                                        ? std::aligned_alloc(kLargeSlabBytes, kLargeSlabBytes)
+                                        : std::malloc(bytes));
     if (slab == nullptr) throw std::bad_alloc();
+    if (bytes == kLargeSlabBytes) adviseHugePages(slab, bytes);
+    slabBytes_ += bytes;
     slab->next = slabs_;
+    slab->bytes = bytes;
     slabs_ = slab;
     cur_ = reinterpret_cast<char*>(slab) + sizeof(Slab);
-    end_ = reinterpret_cast<char*>(slab) + kSlabBytes;
+    end_ = reinterpret_cast<char*>(slab) + bytes;
     poisonPoolMemory(cur_, static_cast<size_t>(end_ - cur_));
     void* p = cur_;
     cur_ += rounded;
@@ -120,7 +138,14 @@ class OperationPool {
     return p;
   }
 
+  static void adviseHugePages([[maybe_unused]] void* p, [[maybe_unused]] size_t n) {
+#ifdef VESK_POOL_HUGE_PAGES
+    (void)madvise(p, n, MADV_HUGEPAGE);
+#endif
+  }
+
   FreeNode* free_[kNumClasses] = {};
+  size_t slabBytes_ = 0;
   char* cur_ = nullptr;
   char* end_ = nullptr;
   Slab* slabs_ = nullptr;
