@@ -6,6 +6,36 @@
 
 namespace vesk {
 
+namespace {
+// Before each block: the pool its memory came from, null for the heap. A grain keeps the block
+// aligned as the pool aligns everything.
+struct BlockPrefix {
+  alignas(detail::OperationPool::kGrain) detail::OperationPool* pool;
+};
+}  // namespace
+
+void* Block::operator new(size_t size) {
+  auto* prefix = static_cast<BlockPrefix*>(::operator new(sizeof(BlockPrefix) + size));
+  prefix->pool = nullptr;
+  return prefix + 1;
+}
+
+void Block::operator delete(void* block, size_t size) {
+  BlockPrefix* prefix = static_cast<BlockPrefix*>(block) - 1;
+  if (detail::OperationPool* pool = prefix->pool)
+    pool->deallocate(prefix, sizeof(BlockPrefix) + size);
+  else
+    ::operator delete(prefix);
+}
+
+Block* Block::create(VeskContext* context) {
+  if (!context) return new Block();
+  detail::OperationPool& pool = detail::contextImpl(context).operationPool;
+  auto* prefix = static_cast<BlockPrefix*>(pool.allocate(sizeof(BlockPrefix) + sizeof(Block)));
+  prefix->pool = &pool;
+  return new (prefix + 1) Block();
+}
+
 Block::~Block() {
   if (getParent()) remove();
   if (detail::IRDestroyer::blockIsBare(this)) return;
@@ -124,7 +154,8 @@ void Block::dropAllUses() {
 }
 
 Block* Block::splitBlock(iterator splitBefore) {
-  auto* tail = new Block();
+  Operation* parent = getParentOp();
+  auto* tail = Block::create(parent ? parent->getContext() : nullptr);
   if (Region* region = getParent()) region->getBlocks().insert(++Region::iterator(this), tail);
   tail->operations.splice(tail->end(), operations, splitBefore, end());
   return tail;

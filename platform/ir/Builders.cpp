@@ -103,7 +103,7 @@ OpBuilder OpBuilder::atBlockEnd(Block* block) {
 Block* OpBuilder::createBlock(Region* parent, Region::iterator before, TypeRange argTypes,
                               zarn::ArrayRef<Location> locs) {
   assert((locs.empty() || locs.size() == argTypes.size()) && "one location per argument");
-  auto* block = new Block();
+  auto* block = Block::create(context);
   for (size_t i = 0; i < argTypes.size(); ++i)
     block->addArgument(argTypes[i], locs.empty() ? getUnknownLoc() : locs[i]);
   parent->insert(before, block);

@@ -108,7 +108,7 @@ void Cloner::cloneRegion(Region& src, Region& dest, Region::iterator before) {
   zarn::SmallVector<std::pair<Block*, Block*>, 8> blocks;
   for (Block& block : src) blocks.emplace_back(&block, nullptr);
   for (auto& [original, copy] : blocks) {
-    copy = new Block();
+    copy = Block::create(dest.getContext());
     for (BlockArgument arg : original->getArguments())
       mapper.map(arg, copy->addArgument(arg.getType(), arg.getLoc()));
     mapper.map(original, copy);

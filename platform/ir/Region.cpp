@@ -22,7 +22,7 @@ unsigned Region::getRegionNumber() const {
 }
 
 Block* Region::emplaceBlock() {
-  auto* block = new Block();
+  auto* block = Block::create(getContext());
   blocks.push_back(block);
   return block;
 }

@@ -56,7 +56,7 @@ LinkageAttributesAttr FuncOp::getLinkageAttributes() const {
 }
 
 Block* FuncOp::addEntryBlock() {
-  auto* block = new Block();
+  auto* block = Block::create(getContext());
   getBody().push_back(block);
   Location loc = getLoc();
   if (FunctionType type = getFunctionType())

@@ -57,7 +57,7 @@ void GraphARMOp::setEntryPoint(bool entryPoint) {
 }
 
 Block* GraphARMOp::addEntryBlock() {
-  auto* block = new Block();
+  auto* block = Block::create(getContext());
   getBody().push_back(block);
   Location loc = getLoc();
   if (GraphType type = getFunctionType())

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "zarn/SmallVector.h"
+
 namespace vesk {
 
 // The blocks of the operations that name a block as a successor, one per use.
@@ -52,6 +54,15 @@ class VESK_IR_API Block : public detail::IRObjectWithUseList<BlockOperand>,
   Block() : operations(this) {}
   // Frees the operations and arguments still held; uses of them become null.
   ~Block();
+
+  // A block whose memory comes from the context's pool, like an operation's (no heap call, and
+  // beside the operations that use it); `delete` it like a block made with `new`, but before
+  // the context dies. Null `context` means the heap.
+  static Block* create(VeskContext* context);
+  // Every block carries a word before it that tells where its memory came from.
+  static void* operator new(size_t size);
+  static void* operator new(size_t, void* where) { return where; }
+  static void operator delete(void* block, size_t size);
 
   Region* getParent() const {
     auto* list = getContainingList();
@@ -154,7 +165,8 @@ class VESK_IR_API Block : public detail::IRObjectWithUseList<BlockOperand>,
   void eraseArgumentsWhere(const std::vector<bool>& erase);
 
   OpListType operations;
-  std::vector<BlockArgument> arguments;
+  // Most blocks have no argument or one (a phi), which then needs no allocation of its own.
+  zarn::SmallVector<BlockArgument, 1> arguments;
   mutable bool opOrderValid = true;
 };
 
