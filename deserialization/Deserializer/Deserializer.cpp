@@ -37,6 +37,7 @@ Deserializer::Deserializer(zarn::ArrayRef<uint32_t> binary, VeskContext *context
   uint32_t bound = denseIdBound(binary.size());
   valueMap.setDenseBound(bound);
   typeMap.setDenseBound(bound);
+  blockMap.setDenseBound(bound);
   idKinds.setDenseBound(bound);
   constantUses.setDenseBound(bound);
   symbolUseForms.setDenseBound(bound);

@@ -111,8 +111,8 @@ zarn::LogicalResult Deserializer::processFunctionBody(FuncOp function) {
     return emitError(unknownLoc, "a function with Import linkage cannot have a body");
 
   auto [label, inserted] = blockMap.try_emplace(words[0], nullptr);
-  if (label->second) return reportLabelOfAnotherBody(words[0]);
-  label->second = &function.getBody().front();
+  if (*label) return reportLabelOfAnotherBody(words[0]);
+  *label = &function.getBody().front();
   functionLabelIds.push_back(words[0]);
   if (zarn::failed(processLabel(words))) return zarn::failure();
 
@@ -178,14 +178,18 @@ zarn::LogicalResult Deserializer::setFunctionArgAttrs(uint32_t argId,
 
 zarn::LogicalResult Deserializer::processFunctionEnd(zarn::ArrayRef<uint32_t> operands) {
   if (!operands.empty()) return emitError(unknownLoc, "unexpected operands for OpFunctionEnd");
-  for (uint32_t id : functionLabelIds)
-    if (!closedLabelIds.insert(id).second) return reportLabelOfAnotherBody(id);
+  for (uint32_t id : functionLabelIds) {
+    if (idKinds.lookup(id) & kClosedLabelId) return reportLabelOfAnotherBody(id);
+    markId(id, kClosedLabelId);
+  }
   if (zarn::failed(wireUpBlockArgument())) return zarn::failure();
   if (zarn::failed(structurizeControlFlow())) return zarn::failure();
 
-  for (uint32_t id : functionLabelIds) blockMap.erase(id);
+  for (uint32_t id : functionLabelIds) {
+    blockMap.erase(id);
+    idKinds[id] &= static_cast<uint16_t>(~kLabelledId);
+  }
   functionLabelIds.clear();
-  labelledBlocks.clear();
   curBlock = nullptr;
   curFunction.reset();
   return zarn::success();
@@ -197,8 +201,10 @@ zarn::LogicalResult Deserializer::processLabel(zarn::ArrayRef<uint32_t> operands
     return emitError(unknownLoc, "OpLabel should only have result <id>");
   Block *block = getOrCreateBlock(operands[0]);
   if (!block) return zarn::failure();
-  if (!labelledBlocks.insert(block).second)
+  // Within a function, an id names one block.
+  if (idKinds.lookup(operands[0]) & kLabelledId)
     return emitError(unknownLoc, "a second OpLabel for <id> ") << operands[0];
+  markId(operands[0], kLabelledId);
   opBuilder.setInsertionPointToStart(block);
   curBlock = block;
   return zarn::success();
@@ -207,7 +213,7 @@ zarn::LogicalResult Deserializer::processLabel(zarn::ArrayRef<uint32_t> operands
 Block *Deserializer::getOrCreateBlock(uint32_t id) {
   Region *body = getOpenBody();
   auto [entry, inserted] = blockMap.try_emplace(id, nullptr);
-  if (Block *block = entry->second) {
+  if (Block *block = *entry) {
     if (body && block->getParent() == body) return block;
     (void)reportLabelOfAnotherBody(id);
     return nullptr;
@@ -216,9 +222,9 @@ Block *Deserializer::getOrCreateBlock(uint32_t id) {
     emitError(unknownLoc, "label <id> ") << id << " names no block of this body";
     return nullptr;
   }
-  auto *block = new Block();
+  auto *block = Block::create(context);
   body->push_back(block);
-  entry->second = block;
+  *entry = block;
   functionLabelIds.push_back(id);
   return block;
 }

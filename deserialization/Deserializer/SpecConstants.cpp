@@ -297,7 +297,7 @@ Value Deserializer::buildSpecConstantOperation(uint32_t id, Opcode enclosedOpcod
 
   Location loc = createFileLineColLoc(opBuilder);
   auto operation = SpecConstantOperationOp::create(opBuilder, loc, enclosedResult.getType());
-  auto *body = new Block();
+  auto *body = Block::create(context);
   operation.getBody().push_back(body);
   enclosed->moveBefore(body, body->end());
   OpBuilder::InsertionGuard guard(opBuilder);

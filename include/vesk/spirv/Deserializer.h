@@ -259,7 +259,7 @@ class VESK_SPIRV_API Deserializer {
   zarn::DenseMap<uint32_t, GlobalVariableOp> globalVariableMap;
   zarn::DenseMap<uint32_t, FuncOp> funcMap;
   zarn::DenseMap<uint32_t, GraphARMOp> graphMap;
-  zarn::DenseMap<uint32_t, Block *> blockMap;
+  zarn::DenseIdMap<Block *> blockMap;
   zarn::MapVector<Block *, BlockMergeInfo> mergeInfoByHeader;
   // Insertion-ordered, so that the operations materialised for phi values come out in the same
   // order on every run.
@@ -338,12 +338,10 @@ class VESK_SPIRV_API Deserializer {
   VESK_SPIRV_HIDDEN zarn::LogicalResult checkPhiEdges();
 
   // Label ids that the open function entered into `blockMap`. When it ends they leave the map,
-  // which so stays the size of one body and never points into erased blocks, and join
-  // `closedLabelIds`: an id that two functions use is refused when the second one ends.
+  // which so never points into erased blocks, and are marked closed (kClosedLabelId): an id
+  // that two functions use is refused when the second one ends. Those whose OpLabel has been
+  // decoded are marked kLabelledId until then.
   zarn::SmallVector<uint32_t, 0> functionLabelIds;
-  zarn::DenseSet<uint32_t> closedLabelIds;
-  // The blocks of the open function whose OpLabel has been decoded.
-  zarn::DenseSet<Block *> labelledBlocks;
   // Values of one rebuilt terminator's successor groups, kept to reuse their room.
   zarn::SmallVector<Value, 8> phiValues;
 
@@ -491,6 +489,10 @@ class VESK_SPIRV_API Deserializer {
     kGraphConstantId = 1u << 8,
     kMaterializedIds = (1u << 9) - 1,
     kDecoratedId = 1u << 9,
+    // Labels: closed by the end of their function (never cleared), and labelled in the open
+    // function (cleared when it ends).
+    kClosedLabelId = 1u << 10,
+    kLabelledId = 1u << 11,
   };
   VESK_SPIRV_HIDDEN void markId(uint32_t id, uint16_t kinds) { idKinds[id] |= kinds; }
   VESK_SPIRV_HIDDEN void initMaterializedNames();
