@@ -77,6 +77,25 @@ TEST_F(PoolTest, BlockArgumentsComeBackToo) {
   delete block;
 }
 
+// Pooled and heap blocks are deleted alike, with what they hold; a pooled block's memory serves
+// the next pooled block.
+TEST_F(PoolTest, PooledBlocksComeBackToo) {
+  Block* pooled = Block::create(&ctx);
+  pooled->addArgument(builder.getI32Type(), UnknownLoc::get(&ctx));
+  pooled->push_back(make(1));
+  void* where = pooled;
+  delete pooled;
+  EXPECT_TRUE(arg.use_empty());
+  Block* again = Block::create(&ctx);
+  EXPECT_EQ(static_cast<void*>(again), where);
+  Block* heap = Block::create(nullptr);
+  heap->push_back(make(2));
+  again->push_back(make(3));
+  delete heap;
+  delete again;
+  EXPECT_TRUE(arg.use_empty());
+}
+
 // A name passed in a buffer that then holds other characters must not find the old entry.
 TEST(LookupCache, ReusedBufferIsNotTakenForTheOldName) {
   VeskContext ctx;
