@@ -9,7 +9,13 @@
 #include "vesk/IR/BuiltinTypes.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/VeskContext.h"
+#include "zarn/DenseMap.h"
 #include "zarn/SmallVector.h"
+
+namespace vesk {
+class Operation;
+class OpOperand;
+}  // namespace vesk
 
 namespace vesk::detail {
 
@@ -18,6 +24,14 @@ struct PrinterRange {
   unsigned begin;
   unsigned end;
   Fn fn;
+};
+
+// The operands of an operation whose setOperands replaced them: where they are now (the heap, or
+// still the allocation), the room there, and how many the allocation held.
+struct ResizedOperands {
+  OpOperand* array;
+  uint32_t capacity;
+  uint32_t inlineCapacity;
 };
 
 struct VeskContextImpl {
@@ -42,6 +56,8 @@ struct VeskContextImpl {
   // The memory of operations and block arguments. IR must be erased before its context dies;
   // what is left then loses this memory unvisited (its blocks are not freed).
   OperationPool operationPool;
+  // Rare: only setOperands makes entries; the operation's header has no room for them.
+  zarn::DenseMap<const Operation*, ResizedOperands> resizedOperands;
 
   // In front of the tables, for what callers ask for again and again (LookupCache.h).
   DirectCache<LiteralKey, OperationNameImpl, 8> operationNameCache;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <new>
+#include <stdexcept>
 
 #include "ContextImpl.h"
 #include "IRDestroyer.h"
@@ -25,24 +26,28 @@ static_assert(alignof(Operation) >= alignof(Region) && alignof(Operation) >= ali
 // Creation
 //===--------------------------------------------------------------------===//
 
+static_assert(sizeof(Operation) == 64, "the header stays one cache line");
+
 Operation::Operation(Location loc, OperationName name, unsigned numResults, unsigned numSuccessors,
-                     unsigned numRegions, unsigned numOperands, DictionaryAttr attrs,
-                     uint32_t allocBytes)
+                     unsigned numRegions, unsigned numOperands, DictionaryAttr attrs)
     : location(loc),
       name(name),
       attrs(attrs),
-      operands(nullptr),
       numOperands(numOperands),
-      operandCapacity(numOperands),
       numResults(numResults),
-      numSuccessors(numSuccessors),
-      numRegions(numRegions),
-      allocBytes(allocBytes) {}
+      numSuccessors(static_cast<uint16_t>(numSuccessors)),
+      numRegions(static_cast<uint8_t>(numRegions)) {}
+
+namespace {
+[[noreturn, gnu::cold]] void throwTooMany(const char* what) { throw std::length_error(what); }
+}  // namespace
 
 // Inlined into each create: the counts are then mostly known, and most loops vanish.
 [[gnu::always_inline]] inline Operation* Operation::allocate(
     Location loc, OperationName name, TypeRange resultTypes, unsigned numSuccessors,
     unsigned numRegions, unsigned numOperands, DictionaryAttr attrs) {
+  if (numSuccessors > kMaxSuccessors) throwTooMany("an operation has too many successors");
+  if (numRegions > kMaxRegions) throwTooMany("an operation has too many regions");
   auto numResults = static_cast<unsigned>(resultTypes.size());
   size_t prefix = numResults * sizeof(detail::OpResultImpl);
   size_t startsOffset =
@@ -61,8 +66,8 @@ Operation::Operation(Location loc, OperationName name, unsigned numResults, unsi
     for (unsigned i = 0; i < numResults; ++i)
       new (results - 1 - i) detail::OpResultImpl(resultTypes[i], i);
   }
-  auto* op = new (mem + prefix) Operation(loc, name, numResults, numSuccessors, numRegions,
-                                          numOperands, attrs, static_cast<uint32_t>(total));
+  auto* op = new (mem + prefix)
+      Operation(loc, name, numResults, numSuccessors, numRegions, numOperands, attrs);
   for (unsigned i = 0; i < numRegions; ++i)
     new (op->base() + regionsOffset() + i * sizeof(Region)) Region(op);
   if (numSuccessors != 0) {
@@ -71,14 +76,32 @@ Operation::Operation(Location loc, OperationName name, unsigned numResults, unsi
     uint32_t* starts = op->successorOperandStarts();
     for (unsigned i = 0; i < numSuccessors; ++i) starts[i] = numOperands;
   }
-  op->operands = reinterpret_cast<OpOperand*>(op->base() + operandsOffset);
   return op;
 }
 
 // Only the destroyer calls this, once every operand and successor has been dropped.
 Operation::~Operation() {
   for (unsigned i = 0; i < numRegions; ++i) getRegion(i).~Region();
-  if (operandsOnHeap) ::operator delete(operands);
+  if (operandsResized) {
+    auto& table = detail::contextImpl(getContext()).resizedOperands;
+    auto entry = table.find(this);
+    if (entry->second.array != reinterpret_cast<OpOperand*>(base() + inlineOperandsOffset()))
+      ::operator delete(entry->second.array);
+    table.erase(entry);
+  }
+}
+
+OpOperand* Operation::resizedOperandArray() const {
+  return detail::contextImpl(getContext()).resizedOperands.find(this)->second.array;
+}
+
+size_t Operation::allocationSize() const {
+  uint32_t inlineCapacity =
+      operandsResized
+          ? detail::contextImpl(getContext()).resizedOperands.find(this)->second.inlineCapacity
+          : numOperands;
+  return numResults * sizeof(detail::OpResultImpl) + inlineOperandsOffset() +
+         inlineCapacity * sizeof(OpOperand);
 }
 
 namespace {
@@ -103,12 +126,12 @@ Operation* Operation::create(Location loc, OperationName name, TypeRange resultT
 
   Operation* op = allocate(loc, name, resultTypes, static_cast<unsigned>(successors.size()),
                            numRegions, static_cast<unsigned>(total), attributes);
-  OpOperand* operand = op->operands;
+  OpOperand* operand = op->operandArray();
   appendOperands(op, operand, operands);
   uint32_t* starts = op->successorOperandStarts();
   for (unsigned i = 0; i < successors.size(); ++i) {
     op->blockOperands()[i].set(successors[i]);
-    starts[i] = static_cast<uint32_t>(operand - op->operands);
+    starts[i] = static_cast<uint32_t>(operand - op->operandArray());
     if (i < successorOperands.size()) appendOperands(op, operand, successorOperands[i]);
   }
   return op;
@@ -124,13 +147,13 @@ Operation* Operation::create(Location loc, OperationName name, TypeRange resultT
 
   Operation* op = allocate(loc, name, resultTypes, static_cast<unsigned>(successors.size()),
                            numRegions, static_cast<unsigned>(total), attributes);
-  OpOperand* operand = op->operands;
+  OpOperand* operand = op->operandArray();
   appendOperands(op, operand, operands);
   if (successors.empty()) return op;
   uint32_t* starts = op->successorOperandStarts();
   for (unsigned i = 0; i < successors.size(); ++i) {
     op->blockOperands()[i].set(successors[i]);
-    starts[i] = static_cast<uint32_t>(operand - op->operands);
+    starts[i] = static_cast<uint32_t>(operand - op->operandArray());
     if (i < numGroups) {
       for (unsigned j = 0; j < successorOperandCounts[i]; ++j)
         new (operand++) OpOperand(op, *successorOperands++);
@@ -162,7 +185,7 @@ Operation* Operation::createLeaf(Location loc, OperationName name, Type resultTy
   TypeRange resultTypes = resultType ? TypeRange(resultType) : TypeRange();
   Operation* op = allocate(loc, name, resultTypes, /*numSuccessors=*/0, /*numRegions=*/0,
                            numOperands, attributes);
-  OpOperand* operand = op->operands;
+  OpOperand* operand = op->operandArray();
   for (unsigned i = 0; i < numOperands; ++i) new (operand++) OpOperand(op, operands[i]);
   return op;
 }
@@ -212,21 +235,28 @@ bool Operation::isBeforeInBlock(const Operation* other) const {
 //===--------------------------------------------------------------------===//
 
 void Operation::resetOperands(ValueRange values) {
-  for (unsigned i = 0; i < numOperands; ++i) operands[i].~OpOperand();
-  if (values.size() > operandCapacity) {
-    if (operandsOnHeap) ::operator delete(operands);
-    operands = static_cast<OpOperand*>(::operator new(values.size() * sizeof(OpOperand)));
-    operandCapacity = static_cast<uint32_t>(values.size());
-    operandsOnHeap = true;
+  OpOperand* old = operandArray();
+  for (unsigned i = 0; i < numOperands; ++i) old[i].~OpOperand();
+  auto& table = detail::contextImpl(getContext()).resizedOperands;
+  auto* inlineArray = reinterpret_cast<OpOperand*>(base() + inlineOperandsOffset());
+  detail::ResizedOperands& record =
+      table.try_emplace(this, detail::ResizedOperands{inlineArray, numOperands, numOperands})
+          .first->second;
+  operandsResized = true;
+  if (values.size() > record.capacity) {
+    if (record.array != inlineArray) ::operator delete(record.array);
+    record.array = static_cast<OpOperand*>(::operator new(values.size() * sizeof(OpOperand)));
+    record.capacity = static_cast<uint32_t>(values.size());
   }
   numOperands = static_cast<uint32_t>(values.size());
-  for (unsigned i = 0; i < numOperands; ++i) new (operands + i) OpOperand(this, values[i]);
+  for (unsigned i = 0; i < numOperands; ++i) new (record.array + i) OpOperand(this, values[i]);
 }
 
 void Operation::setOperands(ValueRange values) {
   unsigned oldPlain = getNumNonSuccessorOperands();
   // Copied first: `values` may view the operands being replaced.
   zarn::SmallVector<Value, 8> all(values.begin(), values.end());
+  OpOperand* operands = operandArray();
   for (unsigned i = oldPlain; i < numOperands; ++i) all.push_back(operands[i].get());
   int64_t shift = static_cast<int64_t>(values.size()) - oldPlain;
   resetOperands(all);
@@ -419,7 +449,7 @@ void IRDestroyer::freeOperation(Operation* op) {
     while (OpOperand* use = (result - i)->getFirstUse()) use->drop();
   char* mem = reinterpret_cast<char*>(op) - op->numResults * sizeof(OpResultImpl);
   OperationPool& pool = contextImpl(op->getContext()).operationPool;
-  uint32_t bytes = op->allocBytes;
+  size_t bytes = op->allocationSize();
   op->~Operation();
   pool.deallocate(mem, bytes);
 }

@@ -43,8 +43,9 @@ inline void unpoisonPoolMemory([[maybe_unused]] void* p, [[maybe_unused]] size_t
 
 class OperationPool {
  public:
-  // Sizes are rounded up to the grain, which keeps every object aligned for the operation.
-  static constexpr size_t kGrain = 16;
+  // Sizes are rounded up to the grain, which keeps every object aligned for the operation (whose
+  // results, header and trailing records are all multiples of it).
+  static constexpr size_t kGrain = 8;
   // Objects up to this size are pooled (an operation with a result, a region and some 25
   // operands); larger ones, rare, come from the global heap.
   static constexpr size_t kMaxPooledBytes = 1024;

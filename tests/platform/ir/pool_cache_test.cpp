@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "vesk/IR/Builders.h"
@@ -75,6 +76,33 @@ TEST_F(PoolTest, BlockArgumentsComeBackToo) {
   EXPECT_EQ(block->getNumArguments(), 10u);
   EXPECT_EQ(block->getArgument(9).getArgNumber(), 9u);
   delete block;
+}
+
+// An operation whose operands were replaced, fewer or more, still gives back its whole
+// allocation, to the class it came from.
+TEST_F(PoolTest, ResizedOperandsGiveBackTheWholeAllocation) {
+  for (size_t replaced : {1, 3, 9}) {
+    Operation* op = make(3);
+    void* where = op;
+    op->setOperands(std::vector<Value>(replaced, arg));
+    EXPECT_EQ(op->getNumOperands(), replaced);
+    op->setOperands(std::vector<Value>(2, arg));
+    EXPECT_EQ(op->getOperand(1), arg);
+    op->destroy();
+    Operation* same = make(3);
+    EXPECT_EQ(static_cast<void*>(same), where) << replaced;
+    same->destroy();
+  }
+  EXPECT_TRUE(arg.use_empty());
+}
+
+TEST_F(PoolTest, CountsBeyondTheHeaderAreRefused) {
+  std::vector<Block*> successors(Operation::kMaxSuccessors + 1, &holder);
+  EXPECT_THROW(Operation::create(UnknownLoc::get(&ctx), ctx.getOperationName("test.op"), {}, {},
+                                 DictionaryAttr(), successors, 0),
+               std::length_error);
+  EXPECT_THROW(make(0, 0, Operation::kMaxRegions + 1), std::length_error);
+  EXPECT_TRUE(holder.use_empty());
 }
 
 // Pooled and heap blocks are deleted alike, with what they hold; a pooled block's memory serves

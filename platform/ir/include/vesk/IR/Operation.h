@@ -109,19 +109,19 @@ class VESK_IR_API Operation : public detail::IListNode<Operation, Block> {
 
   // Operands.
   unsigned getNumOperands() const { return numOperands; }
-  Value getOperand(unsigned i) const { return operands[i].get(); }
-  void setOperand(unsigned i, Value value) { operands[i].set(value); }
-  OperandRange getOperands() const { return OperandRange(operands, numOperands); }
+  Value getOperand(unsigned i) const { return operandArray()[i].get(); }
+  void setOperand(unsigned i, Value value) { operandArray()[i].set(value); }
+  OperandRange getOperands() const { return OperandRange(operandArray(), numOperands); }
   zarn::MutableArrayRef<OpOperand> getOpOperands() {
-    return zarn::MutableArrayRef<OpOperand>(operands, numOperands);
+    return zarn::MutableArrayRef<OpOperand>(operandArray(), numOperands);
   }
-  OpOperand& getOpOperand(unsigned i) { return operands[i]; }
+  OpOperand& getOpOperand(unsigned i) { return operandArray()[i]; }
   // The operands that belong to no successor.
   unsigned getNumNonSuccessorOperands() const {
     return numSuccessors ? successorOperandStarts()[0] : numOperands;
   }
   OperandRange getNonSuccessorOperands() const {
-    return OperandRange(operands, getNumNonSuccessorOperands());
+    return OperandRange(operandArray(), getNumNonSuccessorOperands());
   }
   // Replaces the operands that belong to no successor; the successor groups stay.
   void setOperands(ValueRange values);
@@ -144,7 +144,7 @@ class VESK_IR_API Operation : public detail::IListNode<Operation, Block> {
   OperandRange getSuccessorOperands(unsigned i) const {
     const uint32_t* starts = successorOperandStarts();
     uint32_t end = i + 1 < numSuccessors ? starts[i + 1] : numOperands;
-    return OperandRange(operands + starts[i], end - starts[i]);
+    return OperandRange(operandArray() + starts[i], end - starts[i]);
   }
 
   // Attributes, in the order set; one uniqued dictionary per operation.
@@ -218,12 +218,16 @@ class VESK_IR_API Operation : public detail::IListNode<Operation, Block> {
   // Used by the block that holds operations; not for callers.
   unsigned getOrderIndex() const { return orderIndex; }
 
+  // The counts that the compact header holds; create throws std::length_error beyond them.
+  static constexpr unsigned kMaxSuccessors = UINT16_MAX;
+  static constexpr unsigned kMaxRegions = UINT8_MAX;
+
  private:
   friend class Block;
   friend class detail::IRDestroyer;
 
   Operation(Location loc, OperationName name, unsigned numResults, unsigned numSuccessors,
-            unsigned numRegions, unsigned numOperands, DictionaryAttr attrs, uint32_t allocBytes);
+            unsigned numRegions, unsigned numOperands, DictionaryAttr attrs);
   ~Operation();
   // Allocates from the context's pool and constructs an operation with its results typed and
   // its regions empty; successors are null and the caller constructs the operands.
@@ -253,23 +257,36 @@ class VESK_IR_API Operation : public detail::IListNode<Operation, Block> {
   uint32_t* successorOperandStarts() const {
     return reinterpret_cast<uint32_t*>(base() + successorStartsOffset());
   }
+  // The operands as created sit after the successor starts; setOperands moves them (see
+  // `operandsResized`).
+  size_t inlineOperandsOffset() const {
+    size_t end = successorStartsOffset() + numSuccessors * sizeof(uint32_t);
+    return (end + alignof(OpOperand) - 1) & ~(alignof(OpOperand) - 1);
+  }
+  OpOperand* operandArray() const {
+    if (operandsResized) [[unlikely]]
+      return resizedOperandArray();
+    return reinterpret_cast<OpOperand*>(base() + inlineOperandsOffset());
+  }
+  OpOperand* resizedOperandArray() const;
+  // The bytes of the allocation, handed back to the pool with it.
+  size_t allocationSize() const;
   // Re-creates the operand array with `values`, keeping its capacity when they fit.
   void resetOperands(ValueRange values);
 
+  // Sixty-four bytes with the list links: the counts are packed, and where the operands are
+  // follows from them.
   Location location;
   OperationName name;
   DictionaryAttr attrs;
-  OpOperand* operands;
   uint32_t numOperands;
-  uint32_t operandCapacity;
   uint32_t numResults;
-  uint32_t numSuccessors;
-  uint32_t numRegions;
   mutable uint32_t orderIndex = 0;
-  // The size of the allocation, handed back to the pool with it.
-  uint32_t allocBytes;
-  // The operand array was reallocated apart from the operation.
-  bool operandsOnHeap = false;
+  uint16_t numSuccessors;
+  uint8_t numRegions;
+  // setOperands replaced the operands as created: the context's table of resized operand
+  // arrays says where they are and how many the allocation held.
+  bool operandsResized = false;
 };
 
 inline std::ostream& operator<<(std::ostream& os, Operation& op) {
