@@ -58,6 +58,7 @@ VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<FunctionCallOp>(
   bool hasResult = !isa<NoneType>(resultType);
   if (hasResult) state.types.push_back(resultType);
   Operation *op = opBuilder.create(state);
+  anyFunctionCall = true;
   if (hasResult) valueMap.insert_or_assign(words[1], op->getResult(0));
   return zarn::success();
 }

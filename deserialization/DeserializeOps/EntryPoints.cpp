@@ -168,9 +168,16 @@ void Deserializer::indexFunctionReferences() {
   functionReferencesIndexed = true;
   for (Operation &op : *module->getBody())
     if (StringAttr symbol = SymbolTable::getSymbolName(&op)) ++symbolCounts[symbol];
-  module->getOperation()->walk([this](Operation *op) {
+  auto index = [this](Operation *op) {
     if (StringAttr function = getReferencedFunction(op)) functionReferences[function].push_back(op);
-  });
+  };
+  // Calls are the only references inside bodies: without one, the module's own operations are
+  // all there is to visit, and a large module is not walked.
+  if (!anyFunctionCall) {
+    for (Operation &op : *module->getBody()) index(&op);
+    return;
+  }
+  module->getOperation()->walk(index);
 }
 
 }  // namespace vesk::spirv

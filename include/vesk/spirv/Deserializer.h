@@ -454,6 +454,8 @@ class VESK_SPIRV_API Deserializer {
   // Built at the first rename: the module's symbols with how many operations hold each, and the
   // calls and execution modes by the function symbol they name.
   bool functionReferencesIndexed = false;
+  // Whether any OpFunctionCall was decoded: without one, indexing looks at no body.
+  bool anyFunctionCall = false;
   zarn::DenseMap<StringAttr, uint32_t> symbolCounts;
   zarn::DenseMap<StringAttr, zarn::SmallVector<Operation *, 1>> functionReferences;
 
