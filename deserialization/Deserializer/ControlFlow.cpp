@@ -205,6 +205,8 @@ zarn::LogicalResult Deserializer::wirePhiOperands(Block *block) {
   curBlock = block;
   phiValues.clear();
   zarn::SmallVector<uint32_t, 8> groupEnds;
+  // The lists this terminator consumes, emptied once it is rebuilt.
+  zarn::SmallVector<zarn::SmallVector<uint32_t, 2> *, 8> consumed;
   for (unsigned i = 0; i < numSuccessors; ++i) {
     Block *successor = terminator->getSuccessor(i);
     unsigned numArguments = successor->getNumArguments();
@@ -217,6 +219,7 @@ zarn::LogicalResult Deserializer::wirePhiOperands(Block *block) {
         return emitError(unknownLoc, "block <id> ")
                << getLabelId(block) << " branches to block <id> " << getLabelId(successor)
                << ", but not every OpPhi of the target names it as a parent";
+      consumed.push_back(&edge->second);
       for (uint32_t id : edge->second) {
         Value value = getValue(id);
         if (!value) return emitError(unknownLoc, "OpPhi references undefined value!");
@@ -240,10 +243,7 @@ zarn::LogicalResult Deserializer::wirePhiOperands(Block *block) {
   opBuilder.insert(rebuilt);
   terminator->erase();
   // Consumed lists are emptied: whatever is left names a parent that does not branch there.
-  for (unsigned i = 0; i < numSuccessors; ++i) {
-    auto edge = phiOperandsByEdge.find({block, rebuilt->getSuccessor(i)});
-    if (edge != phiOperandsByEdge.end()) edge->second.clear();
-  }
+  for (zarn::SmallVector<uint32_t, 2> *values : consumed) values->clear();
   return zarn::success();
 }
 

@@ -184,6 +184,8 @@ zarn::LogicalResult Deserializer::processFunctionEnd(zarn::ArrayRef<uint32_t> op
   }
   if (zarn::failed(wireUpBlockArgument())) return zarn::failure();
   if (zarn::failed(structurizeControlFlow())) return zarn::failure();
+  // Kept or not, the merges of this body concern no other: the map stays one body's size.
+  mergeInfoByHeader.clear();
 
   for (uint32_t id : functionLabelIds) {
     blockMap.erase(id);
