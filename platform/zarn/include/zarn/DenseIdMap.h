@@ -42,6 +42,12 @@ class DenseIdMap {
     if (id < bound_) return V();
     return lookupSparse(id);
   }
+  /// The value slot of `id`, or null when absent: find() and end() in one.
+  V* getPointer(uint32_t id) {
+    if (id < bound_) return id < slots_.size() && isPresent(id) ? &slots_[id] : nullptr;
+    return findSparse(id);
+  }
+  const V* getPointer(uint32_t id) const { return const_cast<DenseIdMap*>(this)->getPointer(id); }
   bool contains(uint32_t id) const {
     if (id < bound_) return id < slots_.size() && isPresent(id);
     return sparse_.contains(id);
@@ -101,6 +107,10 @@ class DenseIdMap {
 
   // Apart from the dense paths, which inline into their callers without them.
   [[gnu::noinline]] V lookupSparse(uint32_t id) const { return sparse_.lookup(id); }
+  [[gnu::noinline]] V* findSparse(uint32_t id) {
+    auto it = sparse_.find(id);
+    return it == sparse_.end() ? nullptr : &it->second;
+  }
   template <class... Args>
   [[gnu::noinline]] std::pair<V*, bool> tryEmplaceSparse(uint32_t id, Args&&... args) {
     auto [it, inserted] = sparse_.try_emplace(id, std::forward<Args>(args)...);
