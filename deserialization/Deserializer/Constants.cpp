@@ -136,12 +136,12 @@ zarn::LogicalResult Deserializer::processConstantComposite(zarn::ArrayRef<uint32
   constituents.reserve(ids.size());
   constituentTypes.reserve(ids.size());
   for (uint32_t id : ids) {
-    auto it = constantMap.find(id);
-    if (it == constantMap.end())
+    const auto *constant = constantMap.getPointer(id);
+    if (!constant)
       return emitError(unknownLoc, "OpConstantComposite component <id> ")
              << id << " must come from a normal constant";
-    constituents.push_back(it->second.first);
-    constituentTypes.push_back(it->second.second);
+    constituents.push_back(constant->first);
+    constituentTypes.push_back(constant->second);
   }
 
   std::optional<CompositeType> composite = compositeConstantType(type);
@@ -189,8 +189,8 @@ zarn::LogicalResult Deserializer::processConstantCompositeReplicateEXT(
     return emitError(unknownLoc, "result type from <id> is not a composite type") << operands[0];
 
   Attribute constituent;
-  if (auto it = constantMap.find(operands[2]); it != constantMap.end())
-    constituent = it->second.first;
+  if (const auto *constant = constantMap.getPointer(operands[2]))
+    constituent = constant->first;
   else if (auto replicated = constantCompositeReplicateMap.find(operands[2]);
            replicated != constantCompositeReplicateMap.end())
     constituent = replicated->second.first;

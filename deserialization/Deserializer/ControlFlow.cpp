@@ -105,8 +105,9 @@ zarn::LogicalResult Deserializer::processSwitch(zarn::ArrayRef<uint32_t> operand
     if (!target) return zarn::failure();
     targets.push_back(target);
   }
-  SwitchOp::create(opBuilder, loc, selector, defaultBlock, ValueRange(), values,
-                   BlockRange(zarn::ArrayRef<Block *>(targets)));
+  // The views make the overload that skips OperationState the exact match.
+  SwitchOp::create(opBuilder, loc, selector, defaultBlock, ValueRange(),
+                   zarn::ArrayRef<int32_t>(values), BlockRange(zarn::ArrayRef<Block *>(targets)));
   clearDebugLine();
   return zarn::success();
 }

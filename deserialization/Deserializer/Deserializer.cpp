@@ -38,6 +38,9 @@ Deserializer::Deserializer(zarn::ArrayRef<uint32_t> binary, VeskContext *context
   valueMap.setDenseBound(bound);
   typeMap.setDenseBound(bound);
   blockMap.setDenseBound(bound);
+  constantMap.setDenseBound(bound);
+  globalVariableMap.setDenseBound(bound);
+  nameMap.setDenseBound(bound);
   idKinds.setDenseBound(bound);
   constantUses.setDenseBound(bound);
   symbolUseForms.setDenseBound(bound);

@@ -260,10 +260,7 @@ zarn::LogicalResult Deserializer::checkVisibleElsewhere(uint32_t id, Value value
 }
 
 bool Deserializer::isValueId(uint32_t id) const {
-  auto present = [id](const auto &map) {
-    auto it = map.find(id);
-    return it != map.end() && static_cast<bool>(it->second);
-  };
+  auto present = [id](const auto &map) { return static_cast<bool>(map.lookup(id)); };
   return constantMap.contains(id) || constantCompositeReplicateMap.contains(id) ||
          present(globalVariableMap) || present(specConstMap) || present(specConstCompositeMap) ||
          present(specConstCompositeReplicateMap) || specConstOperationMap.contains(id) ||

@@ -91,8 +91,8 @@ bool isEnclosable(Opcode opcode) {
 }  // namespace
 
 std::string Deserializer::getSpecConstantSymbol(uint32_t id) {
-  auto name = nameMap.find(id);
-  if (name != nameMap.end() && !name->second.empty()) return name->second.str();
+  const zarn::StringRef *name = nameMap.getPointer(id);
+  if (name && !name->empty()) return name->str();
   return kSpecConstantSymbolPrefix.str() + std::to_string(id);
 }
 

@@ -308,9 +308,8 @@ zarn::LogicalResult Deserializer::processTensorARMType(zarn::ArrayRef<uint32_t> 
 
 zarn::LogicalResult Deserializer::readTensorShape(uint32_t shapeId,
                                                   zarn::SmallVectorImpl<int64_t> &shape) {
-  auto it = constantMap.find(shapeId);
-  ArrayAttr dims =
-      it == constantMap.end() ? ArrayAttr() : dyn_cast_or_null<ArrayAttr>(it->second.first);
+  const auto *constant = constantMap.getPointer(shapeId);
+  ArrayAttr dims = constant ? dyn_cast_or_null<ArrayAttr>(constant->first) : ArrayAttr();
   if (!dims)
     return emitError(unknownLoc,
                      "OpTypeTensorARM shape must come from a constant instruction of type "

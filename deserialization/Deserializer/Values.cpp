@@ -59,8 +59,8 @@ Value Deserializer::materializeValue(uint32_t id, uint16_t kinds) {
     // A constant's entry never changes once made, nor does what its uses get.
     ConstantUse use = constantUses.lookup(id);
     if (!use.attributes) {
-      if (auto constant = constantMap.find(id); constant != constantMap.end()) {
-        auto [value, type] = constant->second;
+      if (const auto *constant = constantMap.getPointer(id)) {
+        auto [value, type] = *constant;
         use = {type, DictionaryAttr::get(context, NamedAttribute(materializedNames.value, value))};
         constantUses.insert_or_assign(id, use);
       }
@@ -153,15 +153,14 @@ DictionaryAttr Deserializer::getDecorationDictionary(uint32_t id) {
 }
 
 IntegerAttr Deserializer::getConstantInt(uint32_t id) {
-  auto it = constantMap.find(id);
-  if (it == constantMap.end()) return IntegerAttr();
-  return dyn_cast<IntegerAttr>(it->second.first);
+  const auto *constant = constantMap.getPointer(id);
+  return constant ? dyn_cast<IntegerAttr>(constant->first) : IntegerAttr();
 }
 
 std::optional<std::pair<Attribute, Type>> Deserializer::getConstant(uint32_t id) {
-  auto it = constantMap.find(id);
-  if (it == constantMap.end()) return std::nullopt;
-  return it->second;
+  const auto *constant = constantMap.getPointer(id);
+  if (!constant) return std::nullopt;
+  return *constant;
 }
 
 std::optional<std::pair<Attribute, Type>> Deserializer::getConstantCompositeReplicate(uint32_t id) {

@@ -248,7 +248,7 @@ class VESK_SPIRV_API Deserializer {
   zarn::SetVector<Extension, zarn::SmallVector<Extension, 2>, zarn::DenseSet<Extension>>
       extensions;
   zarn::DenseIdMap<Type> typeMap;
-  zarn::DenseMap<uint32_t, std::pair<Attribute, Type>> constantMap;
+  zarn::DenseIdMap<std::pair<Attribute, Type>> constantMap;
   zarn::DenseMap<uint32_t, LocationAttr> constantLocMap;
   zarn::DenseMap<uint32_t, std::pair<Attribute, Type>> constantCompositeReplicateMap;
   zarn::DenseMap<uint32_t, SpecConstantOp> specConstMap;
@@ -256,7 +256,7 @@ class VESK_SPIRV_API Deserializer {
   zarn::DenseMap<uint32_t, EXTSpecConstantCompositeReplicateOp> specConstCompositeReplicateMap;
   zarn::DenseMap<uint32_t, SpecConstOperationMaterializationInfo> specConstOperationMap;
   zarn::DenseMap<uint32_t, GraphConstantARMOpMaterializationInfo> graphConstantMap;
-  zarn::DenseMap<uint32_t, GlobalVariableOp> globalVariableMap;
+  zarn::DenseIdMap<GlobalVariableOp> globalVariableMap;
   zarn::DenseMap<uint32_t, FuncOp> funcMap;
   zarn::DenseMap<uint32_t, GraphARMOp> graphMap;
   zarn::DenseIdMap<Block *> blockMap;
@@ -266,7 +266,7 @@ class VESK_SPIRV_API Deserializer {
   zarn::MapVector<std::pair<Block *, Block *>, zarn::SmallVector<uint32_t, 2>> phiOperandsByEdge;
   zarn::DenseIdMap<Value> valueMap;
   zarn::DenseMap<uint32_t, Type> undefMap;
-  zarn::DenseMap<uint32_t, zarn::StringRef> nameMap;
+  zarn::DenseIdMap<zarn::StringRef> nameMap;
   zarn::DenseMap<uint32_t, zarn::StringRef> debugStringMap;
   zarn::DenseMap<uint32_t, NamedAttrList> decorations;
   zarn::SmallVector<DeferredIdDecoration, 2> deferredIdDecorations;
