@@ -23,6 +23,11 @@ TEST(DenseIdMapTest, IdsOnEitherSideOfTheBound) {
   for (uint32_t absent : {1u, 98u, 102u, 0xFFFFFFFEu}) {
     EXPECT_FALSE(map.contains(absent)) << absent;
     EXPECT_EQ(map.lookup(absent), "");
+    EXPECT_EQ(map.getPointer(absent), nullptr) << absent;
+  }
+  for (uint32_t id : {63u, 0xFFFFFFFFu}) {
+    ASSERT_NE(map.getPointer(id), nullptr) << id;
+    EXPECT_EQ(*map.getPointer(id), std::to_string(id));
   }
   EXPECT_FALSE(map.try_emplace(99, "again").second);
   EXPECT_FALSE(map.insert_or_assign(0xFFFFFFFF, "replaced"));
