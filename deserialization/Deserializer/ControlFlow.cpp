@@ -163,21 +163,31 @@ zarn::LogicalResult Deserializer::processPhi(zarn::ArrayRef<uint32_t> operands) 
   for (size_t i = 2; i < operands.size(); i += 2) {
     Block *parent = getOrCreateBlock(operands[i + 1]);
     if (!parent) return zarn::failure();
-    zarn::SmallVector<uint32_t, 2> &values = phiOperandsByEdge[{parent, curBlock}];
-    if (values.size() > phiIndex)
+    auto [slot, isNew] =
+        phiEdgeIndex.try_emplace({parent, curBlock}, static_cast<uint32_t>(phiEdges.size()));
+    if (isNew) phiEdges.push_back({parent, curBlock, 0, 0, 0});
+    PhiEdge &edge = phiEdges[slot->second];
+    if (edge.count > phiIndex)
       return emitError(unknownLoc, "OpPhi <id> ")
              << operands[1] << " names parent <id> " << operands[i + 1] << " more than once";
-    if (values.size() < phiIndex)
+    if (edge.count < phiIndex)
       return emitError(unknownLoc, "OpPhi <id> ")
              << operands[1] << " names parent <id> " << operands[i + 1]
              << ", which an earlier OpPhi of its block leaves out";
-    values.push_back(operands[i]);
+    auto index = static_cast<uint32_t>(phiEdgeValues.size());
+    phiEdgeValues.push_back({operands[i], 0});
+    if (edge.count == 0)
+      edge.first = index;
+    else
+      phiEdgeValues[edge.last].next = index;
+    edge.last = index;
+    ++edge.count;
   }
   return zarn::success();
 }
 
 zarn::LogicalResult Deserializer::wireUpBlockArgument() {
-  if (phiOperandsByEdge.empty()) return zarn::success();
+  if (phiEdges.empty()) return zarn::success();
   OpBuilder::InsertPoint saved = opBuilder.saveInsertionPoint();
   Block *savedBlock = curBlock;
   zarn::LogicalResult result = zarn::success();
@@ -187,7 +197,11 @@ zarn::LogicalResult Deserializer::wireUpBlockArgument() {
   if (zarn::succeeded(result)) result = checkPhiEdges();
   curBlock = savedBlock;
   opBuilder.restoreInsertionPoint(saved);
-  if (zarn::succeeded(result)) phiOperandsByEdge.clear();
+  if (zarn::succeeded(result)) {
+    phiEdgeIndex.clear();
+    phiEdges.clear();
+    phiEdgeValues.clear();
+  }
   return result;
 }
 
@@ -206,8 +220,8 @@ zarn::LogicalResult Deserializer::wirePhiOperands(Block *block) {
   curBlock = block;
   phiValues.clear();
   zarn::SmallVector<uint32_t, 8> groupEnds;
-  // The lists this terminator consumes, emptied once it is rebuilt.
-  zarn::SmallVector<zarn::SmallVector<uint32_t, 2> *, 8> consumed;
+  // The edges this terminator consumes, emptied once it is rebuilt.
+  zarn::SmallVector<uint32_t, 8> consumed;
   for (unsigned i = 0; i < numSuccessors; ++i) {
     Block *successor = terminator->getSuccessor(i);
     unsigned numArguments = successor->getNumArguments();
@@ -215,13 +229,15 @@ zarn::LogicalResult Deserializer::wirePhiOperands(Block *block) {
       OperandRange kept = terminator->getSuccessorOperands(i);
       phiValues.append(kept.begin(), kept.end());
     } else {
-      auto edge = phiOperandsByEdge.find({block, successor});
-      if (edge == phiOperandsByEdge.end() || edge->second.size() != numArguments)
+      auto found = phiEdgeIndex.find({block, successor});
+      if (found == phiEdgeIndex.end() || phiEdges[found->second].count != numArguments)
         return emitError(unknownLoc, "block <id> ")
                << getLabelId(block) << " branches to block <id> " << getLabelId(successor)
                << ", but not every OpPhi of the target names it as a parent";
-      consumed.push_back(&edge->second);
-      for (uint32_t id : edge->second) {
+      consumed.push_back(found->second);
+      for (uint32_t n = 0, v = phiEdges[found->second].first; n < numArguments;
+           ++n, v = phiEdgeValues[v].next) {
+        uint32_t id = phiEdgeValues[v].id;
         Value value = getValue(id);
         if (!value) return emitError(unknownLoc, "OpPhi references undefined value!");
         if (zarn::failed(checkVisibleHere(id, value))) return zarn::failure();
@@ -244,14 +260,14 @@ zarn::LogicalResult Deserializer::wirePhiOperands(Block *block) {
   opBuilder.insert(rebuilt);
   terminator->erase();
   // Consumed lists are emptied: whatever is left names a parent that does not branch there.
-  for (zarn::SmallVector<uint32_t, 2> *values : consumed) values->clear();
+  for (uint32_t edge : consumed) phiEdges[edge].count = 0;
   return zarn::success();
 }
 
 zarn::LogicalResult Deserializer::checkPhiEdges() {
-  for (auto &[edge, values] : phiOperandsByEdge) {
-    if (values.empty()) continue;
-    auto [parent, target] = edge;
+  for (const PhiEdge &edge : phiEdges) {
+    if (edge.count == 0) continue;
+    Block *parent = edge.parent, *target = edge.target;
     if (parent->empty())
       return emitError(unknownLoc, "OpPhi parent block <id> ")
              << getLabelId(parent) << " has no instructions";

@@ -261,9 +261,24 @@ class VESK_SPIRV_API Deserializer {
   zarn::DenseMap<uint32_t, GraphARMOp> graphMap;
   zarn::DenseIdMap<Block *> blockMap;
   zarn::MapVector<Block *, BlockMergeInfo> mergeInfoByHeader;
-  // Insertion-ordered, so that the operations materialised for phi values come out in the same
-  // order on every run.
-  zarn::MapVector<std::pair<Block *, Block *>, zarn::SmallVector<uint32_t, 2>> phiOperandsByEdge;
+  // The values that each edge passes to its target's phis, one per phi in phi order. Edges are
+  // kept in the order first named, so that no diagnostic depends on addresses; each edge's
+  // values are a chain through `phiEdgeValues`, so that every record is plain data and the
+  // tables grow by copying.
+  struct PhiEdge {
+    Block *parent;
+    Block *target;
+    uint32_t count;  // values on the chain; 0 once a rebuilt terminator has consumed them
+    uint32_t first;
+    uint32_t last;
+  };
+  struct PhiEdgeValue {
+    uint32_t id;
+    uint32_t next;
+  };
+  zarn::DenseMap<std::pair<Block *, Block *>, uint32_t> phiEdgeIndex;
+  zarn::SmallVector<PhiEdge, 0> phiEdges;
+  zarn::SmallVector<PhiEdgeValue, 0> phiEdgeValues;
   zarn::DenseIdMap<Value> valueMap;
   zarn::DenseMap<uint32_t, Type> undefMap;
   zarn::DenseIdMap<zarn::StringRef> nameMap;
