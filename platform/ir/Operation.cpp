@@ -4,6 +4,7 @@
 #include <cassert>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 
 #include "ContextImpl.h"
 #include "IRDestroyer.h"
@@ -95,13 +96,8 @@ OpOperand* Operation::resizedOperandArray() const {
   return detail::contextImpl(getContext()).resizedOperands.find(this)->second.array;
 }
 
-size_t Operation::allocationSize() const {
-  uint32_t inlineCapacity =
-      operandsResized
-          ? detail::contextImpl(getContext()).resizedOperands.find(this)->second.inlineCapacity
-          : numOperands;
-  return numResults * sizeof(detail::OpResultImpl) + inlineOperandsOffset() +
-         inlineCapacity * sizeof(OpOperand);
+uint32_t Operation::resizedInlineCapacity() const {
+  return detail::contextImpl(getContext()).resizedOperands.find(this)->second.inlineCapacity;
 }
 
 namespace {
@@ -441,6 +437,11 @@ void IRDestroyer::addRegionBlocks(Region& region) {
   if (Block* first = region.blocks.takeAll()) blockChains.push_back(first);
 }
 
+static_assert(std::is_trivially_destructible_v<Location> &&
+                  std::is_trivially_destructible_v<OperationName> &&
+                  std::is_trivially_destructible_v<DictionaryAttr>,
+              "freeOperation skips the destructor of operations without regions");
+
 void IRDestroyer::freeOperation(Operation* op) {
   for (OpOperand& operand : op->getOpOperands()) operand.drop();
   for (BlockOperand& successor : op->getBlockOperands()) successor.drop();
@@ -450,7 +451,9 @@ void IRDestroyer::freeOperation(Operation* op) {
   char* mem = reinterpret_cast<char*>(op) - op->numResults * sizeof(OpResultImpl);
   OperationPool& pool = contextImpl(op->getContext()).operationPool;
   size_t bytes = op->allocationSize();
-  op->~Operation();
+  // Most operations hold nothing that needs their destructor: only regions and a resized
+  // operand array own anything (the handles are trivially destructible, asserted above).
+  if (op->numRegions != 0 || op->operandsResized) op->~Operation();
   pool.deallocate(mem, bytes);
 }
 

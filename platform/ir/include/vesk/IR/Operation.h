@@ -270,7 +270,12 @@ class VESK_IR_API Operation : public detail::IListNode<Operation, Block> {
   }
   OpOperand* resizedOperandArray() const;
   // The bytes of the allocation, handed back to the pool with it.
-  size_t allocationSize() const;
+  size_t allocationSize() const {
+    uint32_t inlineCapacity = operandsResized ? resizedInlineCapacity() : numOperands;
+    return numResults * sizeof(detail::OpResultImpl) + inlineOperandsOffset() +
+           inlineCapacity * sizeof(OpOperand);
+  }
+  uint32_t resizedInlineCapacity() const;
   // Re-creates the operand array with `values`, keeping its capacity when they fit.
   void resetOperands(ValueRange values);
 
