@@ -35,6 +35,12 @@
 // recursion), and goes on from the block that now holds it. So each block is gathered once in
 // all, whatever the depth, and a construct never sees the inside of another.
 //
+// A break or a continue, a branch from inside a construct to the merge or continue block of one
+// that encloses it, leaves through the region's merge block too: every edge there passes a
+// selector (0 from the construct's merge edges, k for the k-th such target) and the phi values of
+// those targets, and the block holding the region switches on it. Values that escape then come
+// in as arguments as well, undefined on the edges that their definition does not dominate.
+//
 // Shapes that cannot keep their meaning are refused: a block of the construct entered from
 // outside it, a branch back to a selection's header, a merge block that is the header, empty, or
 // inside another construct, and nesting beyond the SPIR-V standard's limit.
@@ -79,12 +85,20 @@ struct Frame {
   // The block whose successors are read next, and the successor.
   uint32_t next = 0;
   unsigned successor = 0;
+  // Where breaks and continues go: merge and continue blocks of enclosing constructs that
+  // blocks of this one branch to, once per edge.
+  zarn::SmallVector<Block *, 2> exitTargets;
 };
 
 class ControlFlowStructurizer {
  public:
   ControlFlowStructurizer(Region &body, const MergeInfoMap &worklist, Location unknownLoc)
-      : body(body), unknownLoc(unknownLoc), builder(body.getContext()) {
+      : body(body),
+        unknownLoc(unknownLoc),
+        builder(body.getContext()),
+        constantName(body.getContext()->getOperationName(ConstantOp::getOperationName())),
+        undefName(body.getContext()->getOperationName(UndefOp::getOperationName())),
+        valueName(StringAttr::get(body.getContext(), "value")) {
     constructs.reserve(worklist.size());
     pendingByHeader.reserve(worklist.size());
     claims.reserve(4 * worklist.size());
@@ -120,6 +134,10 @@ class ControlFlowStructurizer {
     bool mergeEnteredOutside = false;
     // The merge block becomes the region's merge block, its phis with it.
     bool mergeMovesIn = false;
+    // Breaks and continues leave through the region's merge block, which passes on a selector
+    // (0 for the merge block, k for the k-th exit target) and each exit target's phi values.
+    bool hasExits = false;
+    unsigned selectorResult = 0;
     // A selection's merge arguments, passed out first.
     unsigned numMergeArgs = 0;
     // The block that holds the region operation from now on.
@@ -135,6 +153,15 @@ class ControlFlowStructurizer {
   void placeRegion(const Frame &frame, Rewrite &rewrite);
   void moveBlocks(const Frame &frame, Rewrite &rewrite);
   void rewire(const Frame &frame, const Rewrite &rewrite);
+  // Sends the construct's edges to its merge block and to its exit targets to the region's
+  // merge block, with all that it passes on.
+  void routeExits(const Frame &frame, const Rewrite &rewrite);
+  // The dataflow of `available`.
+  void computeAvailability(const Frame &frame);
+  Value undefinedValue(Type type, Location loc);
+  // Counts the construct's merge and continue blocks as exit targets for the constructs nested
+  // in it, while it is gathering (`delta` 1) and when it is done (-1).
+  void countTargets(const Construct &construct, int delta);
   // Keeps the records of the constructs still to come current.
   void finish(const Frame &frame, const Rewrite &rewrite);
 
@@ -192,6 +219,8 @@ class ControlFlowStructurizer {
   Region &body;
   Location unknownLoc;
   OpBuilder builder;
+  OperationName constantName, undefName;
+  StringAttr valueName;
   zarn::SmallVector<Construct, 0> constructs;
   // Constructs by header; `started` tells those begun.
   zarn::DenseMap<Block *, uint32_t> pendingByHeader;
@@ -206,6 +235,9 @@ class ControlFlowStructurizer {
   zarn::SmallVector<Block *, 8> path;
   // For a block that holds region operations: how deep they nest.
   zarn::DenseMap<Block *, uint32_t> nestedDepth;
+  // For each block, how many constructs still gathering name it as their merge or continue
+  // block: a branch there from a construct nested in them is a break or a continue.
+  zarn::DenseMap<Block *, uint32_t> enclosingTargets;
 
   // Of the construct being rewritten: the types of its results, the values that spirv.Merge
   // passes after the merge block's own arguments, and the uses outside that each result takes.
@@ -213,6 +245,16 @@ class ControlFlowStructurizer {
   zarn::SmallVector<Value, 4> escapes;
   zarn::SmallVector<std::pair<OpOperand *, unsigned>, 8> outsideUses;
   zarn::SmallVector<Value, 4> mergeOperands;
+  // With exits: the exit targets, each once, and their indices; and for each block of the construct (in gathering
+  // order, `availableWords` words each) the escaping values whose definition dominates its end.
+  // An edge to the region's merge block passes those and undefined values for the others.
+  zarn::SmallVector<Block *, 2> exits;
+  zarn::DenseMap<Block *, uint32_t> exitIndex;
+  zarn::SmallVector<uint64_t, 0> available;
+  size_t availableWords = 0;
+  // The values and undefined values passed along the edges of one rebuilt terminator.
+  zarn::SmallVector<Value, 8> edgeValues;
+  zarn::SmallVector<std::pair<Type, Value>, 4> undefined;
 };
 
 zarn::LogicalResult ControlFlowStructurizer::run() {
@@ -228,6 +270,7 @@ zarn::LogicalResult ControlFlowStructurizer::run() {
         continue;
       }
       if (zarn::failed(structurize(frames.back()))) return zarn::failure();
+      countTargets(constructs[frames.back().construct], -1);
       frames.pop_back();
     }
   }
@@ -242,6 +285,7 @@ zarn::LogicalResult ControlFlowStructurizer::push(uint32_t index) {
     return emitError(unknownLoc, kLoopMergePhi);
   if (construct.header->getParent() != &body) return refuseOutsideUse();
   if (zarn::failed(checkEnds(construct))) return zarn::failure();
+  countTargets(construct, 1);
   Frame &frame = frames.emplace_back();
   frame.construct = index;
   frame.blocks.push_back(construct.header);
@@ -259,6 +303,10 @@ zarn::LogicalResult ControlFlowStructurizer::gather(Frame &frame, std::optional<
       Block *successor = terminator.getSuccessor(frame.successor);
       if (!successor || successor == construct.merge) continue;
       if (isClaimedBy(successor, frame.construct)) continue;
+      if (successor != construct.continueTarget && enclosingTargets.lookup(successor) != 0) {
+        frame.exitTargets.push_back(successor);
+        continue;
+      }
       // A block that an enclosing construct reached first: two ways in.
       if (isClaimedByOther(successor, frame.construct)) return refuseOutsideUse();
       if (std::optional<uint32_t> pending = pendingAt(successor)) {
@@ -410,10 +458,27 @@ void ControlFlowStructurizer::repoint(Block *from, Block *to, uint32_t index) {
   for (uint32_t user : users) {
     if (user == index) continue;
     Construct &construct = constructs[user];
-    if (construct.merge == from) construct.merge = to;
-    if (construct.continueTarget == from) construct.continueTarget = to;
+    bool gathering = construct.started && !construct.done;
+    auto retarget = [&](Block *&target, bool counted) {
+      if (target != from) return;
+      target = to;
+      if (!gathering || !counted) return;
+      --enclosingTargets[from];
+      ++enclosingTargets[to];
+    };
+    retarget(construct.merge, true);
+    retarget(construct.continueTarget, construct.isLoop);
     now.push_back(user);
   }
+}
+
+void ControlFlowStructurizer::countTargets(const Construct &construct, int delta) {
+  auto count = [&](Block *target) {
+    uint32_t &n = enclosingTargets[target];
+    n = static_cast<uint32_t>(static_cast<int64_t>(n) + delta);
+  };
+  count(construct.merge);
+  if (construct.isLoop) count(construct.continueTarget);
 }
 
 zarn::LogicalResult ControlFlowStructurizer::structurize(const Frame &frame) {
@@ -440,7 +505,12 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
   rewrite.headerIsEntry = construct.header->isEntryBlock();
   rewrite.mergeEnteredOutside = hasPredecessorOutside(merge, index);
   rewrite.numMergeArgs = construct.isLoop ? 0 : merge->getNumArguments();
-  rewrite.mergeMovesIn = rewrite.numMergeArgs != 0 && !rewrite.mergeEnteredOutside;
+  rewrite.hasExits = !frame.exitTargets.empty();
+  rewrite.mergeMovesIn =
+      rewrite.numMergeArgs != 0 && !rewrite.mergeEnteredOutside && !rewrite.hasExits;
+  for (Block *target : frame.exitTargets)
+    if (isClaimedBy(target, index) || target->getParent() != &body || target->isEntryBlock())
+      return refuseOutsideUse();
 
   // What leaves the construct: a selection's merge arguments first, then the escaping values.
   resultTypes.clear();
@@ -453,14 +523,67 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
                          static_cast<unsigned>(resultTypes.size()));
     resultTypes.push_back(merge->getArgument(i).getType());
   }
-  return collectEscapes(frame);
+  if (zarn::failed(collectEscapes(frame))) return zarn::failure();
+  if (!rewrite.hasExits) return zarn::success();
+
+  // Results after the escaping values: the selector, then each exit target's phi values.
+  exits.clear();
+  exitIndex.clear();
+  for (Block *target : frame.exitTargets)
+    if (exitIndex.try_emplace(target, static_cast<uint32_t>(exits.size())).second)
+      exits.push_back(target);
+  rewrite.selectorResult = static_cast<unsigned>(resultTypes.size());
+  resultTypes.push_back(builder.getI32Type());
+  for (Block *target : exits)
+    for (BlockArgument argument : target->getArguments()) resultTypes.push_back(argument.getType());
+  computeAvailability(frame);
+  return zarn::success();
+}
+
+void ControlFlowStructurizer::computeAvailability(const Frame &frame) {
+  size_t numBlocks = frame.blocks.size(), words = availableWords = (escapes.size() + 63) / 64;
+  if (words == 0) return;
+  available.assign(numBlocks * words, ~uint64_t{0});
+  zarn::DenseMap<Block *, uint32_t> position;
+  position.reserve(numBlocks);
+  for (uint32_t i = 0; i < numBlocks; ++i) position.try_emplace(frame.blocks[i], i);
+  zarn::SmallVector<uint64_t, 0> defined(numBlocks * words, 0), in(words);
+  for (size_t e = 0; e < escapes.size(); ++e)
+    defined[position.lookup(escapes[e].getParentBlock()) * words + e / 64] |= uint64_t{1}
+                                                                              << (e % 64);
+  // Forward, from everything available: a block has what all its predecessors have, and the
+  // header nothing. The sets only shrink, so the worklist empties.
+  zarn::SmallVector<uint32_t, 16> worklist;
+  for (size_t i = numBlocks; i-- > 0;) worklist.push_back(static_cast<uint32_t>(i));
+  while (!worklist.empty()) {
+    uint32_t i = worklist.pop_back_val();
+    Block *block = frame.blocks[i];
+    std::fill(in.begin(), in.end(), i == 0 ? 0 : ~uint64_t{0});
+    if (i != 0)
+      for (BlockOperand &use : block->getUses()) {
+        const uint64_t *from = &available[position.lookup(use.getOwner()->getBlock()) * words];
+        for (size_t w = 0; w < words; ++w) in[w] &= from[w];
+      }
+    uint64_t *out = &available[i * words];
+    bool changed = false;
+    for (size_t w = 0; w < words; ++w) {
+      uint64_t now = in[w] | defined[i * words + w];
+      changed |= now != out[w];
+      out[w] = now;
+    }
+    if (!changed || block->empty()) continue;
+    for (Block *successor : block->back().getSuccessors()) {
+      auto found = position.find(successor);
+      if (found != position.end() && found->second != 0) worklist.push_back(found->second);
+    }
+  }
 }
 
 void ControlFlowStructurizer::placeRegion(const Frame &frame, Rewrite &rewrite) {
   const Construct &construct = constructs[frame.construct];
   Block *merge = construct.merge;
   rewrite.landing = merge;
-  if (rewrite.mergeEnteredOutside || rewrite.mergeMovesIn) {
+  if (rewrite.mergeEnteredOutside || rewrite.mergeMovesIn || rewrite.hasExits) {
     rewrite.landing = new Block();
     rewrite.landing->insertBefore(merge);
     if (rewrite.mergeMovesIn)
@@ -512,11 +635,14 @@ void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
     region.push_back(rewrite.merge);
     for (unsigned i = 0; i < rewrite.numMergeArgs; ++i)
       rewrite.merge->addArgument(merge->getArgument(i).getType(), merge->getArgument(i).getLoc());
+    // With exits every result comes in as an argument, from whichever edge was taken.
+    if (rewrite.hasExits)
+      for (size_t i = rewrite.numMergeArgs; i < resultTypes.size(); ++i)
+        rewrite.merge->addArgument(resultTypes[i], construct.loc);
   }
   mergeOperands.clear();
-  for (unsigned i = 0; i < rewrite.numMergeArgs; ++i)
-    mergeOperands.push_back(rewrite.merge->getArgument(i));
-  mergeOperands.append(escapes.begin(), escapes.end());
+  for (BlockArgument argument : rewrite.merge->getArguments()) mergeOperands.push_back(argument);
+  if (!rewrite.hasExits) mergeOperands.append(escapes.begin(), escapes.end());
   builder.setInsertionPointToEnd(rewrite.merge);
   MergeOp::create(builder, construct.loc, ValueRange(mergeOperands));
 }
@@ -527,7 +653,9 @@ void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite)
   Location loc = construct.loc;
   // The construct's own edges to the merge block stay inside; those that entered the header
   // enter the landing block, passing a loop header's phi values along.
-  if (!rewrite.mergeMovesIn)
+  if (rewrite.hasExits)
+    routeExits(frame, rewrite);
+  else if (!rewrite.mergeMovesIn)
     for (BlockOperand &use : construct.merge->getUses())
       if (isClaimedBy(use.getOwner()->getBlock(), index)) use.set(rewrite.merge);
   if (!rewrite.headerIsEntry)
@@ -537,16 +665,112 @@ void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite)
     builder.setInsertionPointToEnd(rewrite.loopEntry);
     BranchOp::create(builder, loc, rewrite.header, ValueRange(rewrite.landing->getArguments()));
   }
-  if (rewrite.mergeEnteredOutside) {
+  ValueRange results = rewrite.op->getResults();
+  if (rewrite.hasExits) {
+    // Where the region was left decides where control goes on.
     builder.setInsertionPointToEnd(rewrite.landing);
-    BranchOp::create(builder, loc, construct.merge,
-                     ValueRange(rewrite.op->getResults()).take_front(rewrite.numMergeArgs));
+    zarn::SmallVector<int32_t, 2> cases;
+    zarn::SmallVector<ValueRange, 2> caseOperands;
+    unsigned slot = rewrite.selectorResult + 1;
+    for (Block *target : exits) {
+      cases.push_back(static_cast<int32_t>(cases.size() + 1));
+      caseOperands.push_back(results.slice(slot, target->getNumArguments()));
+      slot += target->getNumArguments();
+    }
+    SwitchOp::create(builder, loc, results[rewrite.selectorResult], construct.merge,
+                     results.take_front(rewrite.numMergeArgs), cases, BlockRange(exits),
+                     caseOperands);
+  } else if (rewrite.mergeEnteredOutside) {
+    builder.setInsertionPointToEnd(rewrite.landing);
+    BranchOp::create(builder, loc, construct.merge, results.take_front(rewrite.numMergeArgs));
   }
   if (rewrite.headerIsEntry) {
     builder.setInsertionPointToEnd(construct.header);
     BranchOp::create(builder, loc, rewrite.landing);
   }
   for (auto [use, result] : outsideUses) use->set(rewrite.op->getResult(result));
+}
+
+void ControlFlowStructurizer::routeExits(const Frame &frame, const Rewrite &rewrite) {
+  Block *merge = constructs[frame.construct].merge;
+  zarn::SmallVector<Block *, 4> targets;
+  zarn::SmallVector<uint32_t, 4> ends;
+  zarn::SmallVector<ValueRange, 4> groups;
+  for (size_t i = 0; i < frame.blocks.size(); ++i) {
+    Block *block = i == 0 && rewrite.headerIsEntry ? rewrite.header : frame.blocks[i];
+    if (block->empty()) continue;
+    Operation *terminator = &block->back();
+    unsigned numSuccessors = terminator->getNumSuccessors();
+    bool leaves = false;
+    for (unsigned j = 0; j < numSuccessors && !leaves; ++j) {
+      Block *target = terminator->getSuccessor(j);
+      leaves = target == merge || exitIndex.count(target);
+    }
+    if (!leaves) continue;
+
+    Location loc = terminator->getLoc();
+    builder.setInsertionPoint(terminator);
+    undefined.clear();
+    edgeValues.clear();
+    targets.clear();
+    ends.clear();
+    const uint64_t *has = availableWords ? &available[i * availableWords] : nullptr;
+    for (unsigned j = 0; j < numSuccessors; ++j) {
+      Block *target = terminator->getSuccessor(j);
+      OperandRange passed = terminator->getSuccessorOperands(j);
+      auto exit = exitIndex.find(target);
+      if (target != merge && exit == exitIndex.end()) {
+        targets.push_back(target);
+        edgeValues.append(passed.begin(), passed.end());
+        ends.push_back(static_cast<uint32_t>(edgeValues.size()));
+        continue;
+      }
+      // The region's merge block takes: the merge block's phi values, the escaping values,
+      // the selector and every exit target's phi values; what this edge does not pass is
+      // undefined.
+      uint32_t selector = target == merge ? 0 : exit->second + 1;
+      targets.push_back(rewrite.merge);
+      for (unsigned m = 0; m < rewrite.numMergeArgs; ++m)
+        edgeValues.push_back(selector == 0 ? passed[m] : undefinedValue(resultTypes[m], loc));
+      for (size_t e = 0; e < escapes.size(); ++e)
+        edgeValues.push_back(has[e / 64] >> (e % 64) & 1
+                                 ? escapes[e]
+                                 : undefinedValue(resultTypes[rewrite.numMergeArgs + e], loc));
+      Operation *constant = Operation::createLeaf(
+          loc, constantName, builder.getI32Type(), nullptr, 0,
+          DictionaryAttr::get(builder.getContext(),
+                              NamedAttribute(valueName, builder.getI32IntegerAttr(
+                                                            static_cast<int32_t>(selector)))));
+      builder.insert(constant);
+      edgeValues.push_back(constant->getResult(0));
+      unsigned slot = rewrite.selectorResult + 1;
+      for (uint32_t x = 0; x < exits.size(); ++x) {
+        unsigned numArguments = exits[x]->getNumArguments();
+        for (unsigned a = 0; a < numArguments; ++a)
+          edgeValues.push_back(x + 1 == selector ? passed[a]
+                                                 : undefinedValue(resultTypes[slot + a], loc));
+        slot += numArguments;
+      }
+      ends.push_back(static_cast<uint32_t>(edgeValues.size()));
+    }
+    groups.clear();
+    for (uint32_t j = 0, start = 0; j < numSuccessors; start = ends[j++])
+      groups.push_back(ValueRange(zarn::ArrayRef<Value>(edgeValues.data() + start, ends[j] - start)));
+    Operation *rebuilt = Operation::create(
+        loc, terminator->getName(), TypeRange(), terminator->getNonSuccessorOperands(),
+        terminator->getAttrDictionary(), BlockRange(targets), groups, /*numRegions=*/0);
+    builder.insert(rebuilt);
+    terminator->erase();
+  }
+}
+
+Value ControlFlowStructurizer::undefinedValue(Type type, Location loc) {
+  for (auto [known, value] : undefined)
+    if (known == type) return value;
+  Operation *op = Operation::createLeaf(loc, undefName, type, nullptr, 0, DictionaryAttr());
+  builder.insert(op);
+  undefined.push_back({type, op->getResult(0)});
+  return op->getResult(0);
 }
 
 void ControlFlowStructurizer::finish(const Frame &frame, const Rewrite &rewrite) {

@@ -34,6 +34,105 @@ struct Shape {
 // Each input is tests/deserialization/structurizer_NAME.spvasm, whose first lines say what it
 // shows. A function's parameters are a condition %0, a value %1 and a pointer %2.
 const Shape kShapes[] = {
+    {"break_from_selection",
+     R"(    spirv.Func {sym_name = "break_from_selection", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Branch -> block2
+      block2:
+        spirv.Loop {loop_control = None}
+          block3:
+            spirv.Branch -> block4
+          block4:
+            spirv.Branch -> block5
+          block5:
+            %3: i32 = spirv.Selection {selection_control = None}
+              block6:
+                %4: i32 = spirv.Constant {value = 1: i32}
+                %5: i32 = spirv.Constant {value = 0: i32}
+                spirv.BranchConditional %0 -> block7(%4), block7(%5)
+              block7(%6: i32):
+                spirv.Merge %6
+            spirv.Switch %3 -> block8, block9 {literals = [1: i32]}
+          block8:
+            spirv.Branch -> block4
+          block9:
+            spirv.Merge
+        spirv.Return
+)"},
+    {"break_to_phi",
+     R"(    spirv.Func {sym_name = "break_to_phi", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Branch -> block2
+      block2:
+        %3: si32 = spirv.Selection {selection_control = None}
+          block3:
+            spirv.Switch %1 -> block4 {literals = []}
+          block4:
+            %4: si32, %5: i32, %6: si32 = spirv.Selection {selection_control = None}
+              block5:
+                spirv.BranchConditional %0 -> block6, block7
+              block6:
+                %7: si32 = spirv.Undef
+                %8: i32 = spirv.Constant {value = 1: i32}
+                spirv.Branch -> block8(%7, %8, %1)
+              block7:
+                %9: si32 = spirv.Constant {value = 1: si32}
+                %10: si32 = spirv.IAdd %1, %9
+                %11: i32 = spirv.Constant {value = 0: i32}
+                %12: si32 = spirv.Undef
+                spirv.Branch -> block8(%10, %11, %12)
+              block8(%13: si32, %14: i32, %15: si32):
+                spirv.Merge %13, %14, %15
+            spirv.Switch %5 -> block9, block10(%6) {literals = [1: i32]}
+          block9:
+            spirv.Store %2, %4
+            spirv.Branch -> block10(%4)
+          block10(%16: si32):
+            spirv.Merge %16
+        spirv.Store %2, %3
+        spirv.Return
+)"},
+    {"continue_and_break",
+     R"(    spirv.Func {sym_name = "continue_and_break", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Branch -> block2
+      block2:
+        spirv.Loop {loop_control = None}
+          block3:
+            spirv.Branch -> block4
+          block4:
+            spirv.Branch -> block5
+          block5:
+            %3: i32 = spirv.Selection {selection_control = None}
+              block6:
+                %4: i32 = spirv.Constant {value = 0: i32}
+                spirv.BranchConditional %0 -> block7, block11(%4)
+              block7:
+                %5: i32 = spirv.Selection {selection_control = None}
+                  block8:
+                    %6: i32 = spirv.Constant {value = 1: i32}
+                    %7: i32 = spirv.Constant {value = 2: i32}
+                    spirv.BranchConditional %0 -> block9(%6), block9(%7)
+                  block9(%8: i32):
+                    spirv.Merge %8
+                %9: i32 = spirv.Constant {value = 1: i32}
+                %10: i32 = spirv.Constant {value = 2: i32}
+                spirv.Switch %5 -> block10, block11(%9), block11(%10) {literals = [1: i32, 2: i32]}
+              block10:
+                %11: i32 = spirv.Constant {value = 0: i32}
+                spirv.Branch -> block11(%11)
+              block11(%12: i32):
+                spirv.Merge %12
+            spirv.Switch %3 -> block12, block13, block14 {literals = [1: i32, 2: i32]}
+          block12:
+            spirv.Store %2, %1
+            spirv.Branch -> block13
+          block13:
+            spirv.Branch -> block4
+          block14:
+            spirv.Merge
+        spirv.Return
+)"},
     {"if_phi",
      R"(    spirv.Func {sym_name = "if_phi", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
       block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
@@ -443,9 +542,6 @@ const Refusal kRefusals[] = {
     {"back_to_selection_header",
      "failed control flow structurization: a branch inside a selection construct targets its "
      "header"},
-    {"break_from_selection",
-     "failed control flow structurization: block has uses outside of the enclosing "
-     "selection/loop construct"},
     {"loop_merge_outside_selection",
      "failed control flow structurization: block has uses outside of the enclosing "
      "selection/loop construct"},
