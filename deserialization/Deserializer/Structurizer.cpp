@@ -158,6 +158,9 @@ class ControlFlowStructurizer {
   void routeExits(const Frame &frame, const Rewrite &rewrite);
   // The dataflow of `available`.
   void computeAvailability(const Frame &frame);
+  // How many successors of `terminator` are the merge block or an exit target.
+  unsigned leavingEdges(Operation *terminator, Block *merge) const;
+  bool isDirect(uint32_t escape) const { return direct[escape / 64] >> (escape % 64) & 1; }
   Value undefinedValue(Type type, Location loc);
   // Counts the construct's merge and continue blocks as exit targets for the constructs nested
   // in it, while it is gathering (`delta` 1) and when it is done (-1).
@@ -252,6 +255,12 @@ class ControlFlowStructurizer {
   zarn::DenseMap<Block *, uint32_t> exitIndex;
   zarn::SmallVector<uint64_t, 0> available;
   size_t availableWords = 0;
+  // The escaping values that all edges to the region's merge block have, as bits, and the
+  // others by index.
+  zarn::SmallVector<uint64_t, 0> direct;
+  zarn::SmallVector<uint32_t, 4> argumentEscapes;
+  // Values passed along those edges in this function so far.
+  uint64_t exitValues = 0;
   // The values and undefined values passed along the edges of one rebuilt terminator.
   zarn::SmallVector<Value, 8> edgeValues;
   zarn::SmallVector<std::pair<Type, Value>, 4> undefined;
@@ -537,7 +546,35 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
   for (Block *target : exits)
     for (BlockArgument argument : target->getArguments()) resultTypes.push_back(argument.getType());
   computeAvailability(frame);
+
+  // The escaping values that every edge to the region's merge block has go to spirv.Merge
+  // directly; the others come in as arguments, and each edge passes all of them.
+  direct.assign(availableWords, ~uint64_t{0});
+  uint64_t edges = 0;
+  for (size_t i = 0; i < frame.blocks.size(); ++i) {
+    Block *block = frame.blocks[i];
+    unsigned leaving = block->empty() ? 0 : leavingEdges(&block->back(), merge);
+    if (leaving == 0) continue;
+    edges += leaving;
+    for (size_t w = 0; w < availableWords; ++w) direct[w] &= available[i * availableWords + w];
+  }
+  argumentEscapes.clear();
+  for (uint32_t e = 0; e < escapes.size(); ++e)
+    if (!isDirect(e)) argumentEscapes.push_back(e);
+  uint64_t perEdge = resultTypes.size() - (escapes.size() - argumentEscapes.size());
+  exitValues += edges * perEdge;
+  if (exitValues > limits::kMaxExitValues)
+    return emitError(construct.loc,
+                     "failed control flow structurization: breaks and continues pass more than ")
+           << limits::kMaxExitValues << " values";
   return zarn::success();
+}
+
+unsigned ControlFlowStructurizer::leavingEdges(Operation *terminator, Block *merge) const {
+  unsigned leaving = 0;
+  for (Block *target : terminator->getSuccessors())
+    leaving += target == merge || exitIndex.count(target);
+  return leaving;
 }
 
 void ControlFlowStructurizer::computeAvailability(const Frame &frame) {
@@ -635,14 +672,22 @@ void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
     region.push_back(rewrite.merge);
     for (unsigned i = 0; i < rewrite.numMergeArgs; ++i)
       rewrite.merge->addArgument(merge->getArgument(i).getType(), merge->getArgument(i).getLoc());
-    // With exits every result comes in as an argument, from whichever edge was taken.
-    if (rewrite.hasExits)
-      for (size_t i = rewrite.numMergeArgs; i < resultTypes.size(); ++i)
-        rewrite.merge->addArgument(resultTypes[i], construct.loc);
   }
   mergeOperands.clear();
-  for (BlockArgument argument : rewrite.merge->getArguments()) mergeOperands.push_back(argument);
-  if (!rewrite.hasExits) mergeOperands.append(escapes.begin(), escapes.end());
+  for (unsigned i = 0; i < rewrite.numMergeArgs; ++i)
+    mergeOperands.push_back(rewrite.merge->getArgument(i));
+  if (!rewrite.hasExits) {
+    mergeOperands.append(escapes.begin(), escapes.end());
+  } else {
+    // The rest comes in as arguments from whichever edge was taken, but the escaping values
+    // that all the edges have.
+    for (uint32_t e = 0; e < escapes.size(); ++e)
+      mergeOperands.push_back(isDirect(e) ? escapes[e]
+                                          : rewrite.merge->addArgument(
+                                                resultTypes[rewrite.numMergeArgs + e], construct.loc));
+    for (size_t i = rewrite.selectorResult; i < resultTypes.size(); ++i)
+      mergeOperands.push_back(rewrite.merge->addArgument(resultTypes[i], construct.loc));
+  }
   builder.setInsertionPointToEnd(rewrite.merge);
   MergeOp::create(builder, construct.loc, ValueRange(mergeOperands));
 }
@@ -700,13 +745,8 @@ void ControlFlowStructurizer::routeExits(const Frame &frame, const Rewrite &rewr
     Block *block = i == 0 && rewrite.headerIsEntry ? rewrite.header : frame.blocks[i];
     if (block->empty()) continue;
     Operation *terminator = &block->back();
+    if (leavingEdges(terminator, merge) == 0) continue;
     unsigned numSuccessors = terminator->getNumSuccessors();
-    bool leaves = false;
-    for (unsigned j = 0; j < numSuccessors && !leaves; ++j) {
-      Block *target = terminator->getSuccessor(j);
-      leaves = target == merge || exitIndex.count(target);
-    }
-    if (!leaves) continue;
 
     Location loc = terminator->getLoc();
     builder.setInsertionPoint(terminator);
@@ -725,14 +765,14 @@ void ControlFlowStructurizer::routeExits(const Frame &frame, const Rewrite &rewr
         ends.push_back(static_cast<uint32_t>(edgeValues.size()));
         continue;
       }
-      // The region's merge block takes: the merge block's phi values, the escaping values,
-      // the selector and every exit target's phi values; what this edge does not pass is
-      // undefined.
+      // The region's merge block takes: the merge block's phi values, the escaping values
+      // that not every edge has, the selector and every exit target's phi values; what this
+      // edge does not pass is undefined.
       uint32_t selector = target == merge ? 0 : exit->second + 1;
       targets.push_back(rewrite.merge);
       for (unsigned m = 0; m < rewrite.numMergeArgs; ++m)
         edgeValues.push_back(selector == 0 ? passed[m] : undefinedValue(resultTypes[m], loc));
-      for (size_t e = 0; e < escapes.size(); ++e)
+      for (uint32_t e : argumentEscapes)
         edgeValues.push_back(has[e / 64] >> (e % 64) & 1
                                  ? escapes[e]
                                  : undefinedValue(resultTypes[rewrite.numMergeArgs + e], loc));

@@ -59,6 +59,38 @@ const Shape kShapes[] = {
             spirv.Merge
         spirv.Return
 )"},
+    {"continue_from_switch",
+     R"(    spirv.Func {sym_name = "continue_from_switch", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Branch -> block2
+      block2:
+        spirv.Loop {loop_control = None}
+          block3:
+            spirv.Branch -> block4
+          block4:
+            spirv.BranchConditional %0 -> block5, block11
+          block5:
+            %3: si32, %4: i32 = spirv.Selection {selection_control = None}
+              block6:
+                spirv.Switch %1 -> block7 {literals = []}
+              block7:
+                %5: si32 = spirv.Constant {value = 1: si32}
+                %6: si32 = spirv.IAdd %1, %5
+                %7: i32 = spirv.Constant {value = 1: i32}
+                %8: i32 = spirv.Constant {value = 0: i32}
+                spirv.BranchConditional %0 -> block8(%7), block8(%8)
+              block8(%9: i32):
+                spirv.Merge %6, %9
+            spirv.Switch %4 -> block9, block10 {literals = [1: i32]}
+          block9:
+            spirv.Store %2, %3
+            spirv.Branch -> block10
+          block10:
+            spirv.Branch -> block4
+          block11:
+            spirv.Merge
+        spirv.Return
+)"},
     {"break_to_phi",
      R"(    spirv.Func {sym_name = "break_to_phi", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
       block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
@@ -644,6 +676,67 @@ TEST(Structurizer, EmptyMergeBlockIsRefused) {
   EXPECT_EQ(decode(b.words()).diagnostics,
             std::vector<std::string>{"failed control flow structurization: the merge block of a "
                                      "selection/loop construct holds no instruction"});
+}
+
+// A loop around an if whose else arm breaks out of the loop. The then arm makes `values` values,
+// used after the if, and reaches the if's merge block along `edges` switch cases more: every
+// edge out of the if passes each of those values (or an undefined one) and the selector.
+std::vector<uint32_t> breakPastValues(uint32_t values, uint32_t edges) {
+  constexpr uint32_t kInt = 7, kOne = 8, kHead = 10, kBody = 11, kBreak = 12, kThen = 13,
+                     kJoin = 14, kContinue = 15, kLoopMerge = 16, kFirstValue = 100;
+  WordBuilder b;
+  b.header(3, kFirstValue + 2 * values)
+      .instruction(Opcode::OpCapability, spirv::Capability::Shader)
+      .instruction(Opcode::OpCapability, spirv::Capability::Linkage)
+      .instruction(Opcode::OpMemoryModel, spirv::AddressingModel::Logical,
+                   spirv::MemoryModel::GLSL450)
+      .instruction(Opcode::OpTypeVoid, kVoid)
+      .instruction(Opcode::OpTypeBool, kBool)
+      .instruction(Opcode::OpTypeFunction, kFnVoid, kVoid)
+      .instruction(Opcode::OpConstantTrue, kBool, kTrue)
+      .instruction(Opcode::OpTypeInt, kInt, 32, 0)
+      .instruction(Opcode::OpConstant, kInt, kOne, 1)
+      .instruction(Opcode::OpFunction, kVoid, kFunction, FunctionControl::None, kFnVoid)
+      .instruction(Opcode::OpLabel, kEntry)
+      .instruction(Opcode::OpBranch, kHead)
+      .instruction(Opcode::OpLabel, kHead)
+      .instruction(Opcode::OpLoopMerge, kLoopMerge, kContinue, spirv::LoopControl::None)
+      .instruction(Opcode::OpBranch, kBody)
+      .instruction(Opcode::OpLabel, kBody)
+      .instruction(Opcode::OpSelectionMerge, kJoin, SelectionControl::None)
+      .instruction(Opcode::OpBranchConditional, kTrue, kThen, kBreak)
+      .instruction(Opcode::OpLabel, kBreak)
+      .instruction(Opcode::OpBranch, kLoopMerge)
+      .instruction(Opcode::OpLabel, kThen);
+  for (uint32_t i = 0; i < values; ++i)
+    b.instruction(Opcode::OpIAdd, kInt, kFirstValue + i, kOne, kOne);
+  std::vector<uint32_t> cases;
+  for (uint32_t i = 0; i < edges; ++i) cases.insert(cases.end(), {i, kJoin});
+  b.instruction(Opcode::OpSwitch, kOne, kJoin, cases).instruction(Opcode::OpLabel, kJoin);
+  for (uint32_t i = 0; i < values; ++i)
+    b.instruction(Opcode::OpIAdd, kInt, kFirstValue + values + i, kFirstValue + i, kOne);
+  b.instruction(Opcode::OpBranch, kContinue)
+      .instruction(Opcode::OpLabel, kContinue)
+      .instruction(Opcode::OpBranch, kHead)
+      .instruction(Opcode::OpLabel, kLoopMerge)
+      .instruction(Opcode::OpReturn)
+      .instruction(Opcode::OpFunctionEnd);
+  return b.take();
+}
+
+TEST(Structurizer, BreaksPassABoundedNumberOfValues) {
+  Decoded few = decode(breakPastValues(3, 2));
+  EXPECT_EQ(few.diagnostics, std::vector<std::string>());
+  // Four edges out of the if (the break and three to its merge block), each passing the three
+  // values, or undefined ones, and the selector.
+  EXPECT_EQ(count(few.ir, "spirv.Undef"), 1u);
+  EXPECT_EQ(count(few.ir, "spirv.Switch %"), 2u);
+  // 1,502 edges of 1,501 values each: past the bound, which the input is far from.
+  std::vector<uint32_t> hostile = breakPastValues(1500, 1500);
+  EXPECT_EQ(decode(hostile).diagnostics,
+            std::vector<std::string>{"failed control flow structurization: breaks and continues "
+                                     "pass more than 2097152 values"});
+  EXPECT_TRUE(decode(hostile, /*structurize=*/false).decoded());
 }
 
 }  // namespace
