@@ -155,6 +155,7 @@ zarn::LogicalResult Deserializer::processPhi(zarn::ArrayRef<uint32_t> operands) 
     return emitError(unknownLoc, "OpPhi <id> ") << operands[1] << " cannot be in the entry block";
 
   BlockArgument argument = curBlock->addArgument(type, unknownLoc);
+  if (argument.getArgNumber() == 0) phiBlocks.push_back(curBlock);
   valueMap[operands[1]] = argument;
   // Every OpPhi of a block appends once to the list of each parent, so the k-th phi finds k
   // entries there; any other count means that this phi or an earlier one names the parent
@@ -191,9 +192,16 @@ zarn::LogicalResult Deserializer::wireUpBlockArgument() {
   OpBuilder::InsertPoint saved = opBuilder.saveInsertionPoint();
   Block *savedBlock = curBlock;
   zarn::LogicalResult result = zarn::success();
-  // Predecessors in body order: each terminator is rebuilt once, whatever its edges.
-  for (Block &block : curFunction->getBody())
-    if (zarn::failed(result = wirePhiOperands(&block))) break;
+  // Each parent's terminator is rebuilt once, whatever its edges, consuming them all; a parent
+  // of another body is left to checkPhiEdges, which refuses it.
+  Region *body = &curFunction->getBody();
+  zarn::DenseSet<Block *> wired;
+  for (size_t e = 0; e < phiEdges.size(); ++e) {
+    Block *parent = phiEdges[e].parent;
+    if (phiEdges[e].count == 0 || parent->getParent() != body || !wired.insert(parent).second)
+      continue;
+    if (zarn::failed(result = wirePhiOperands(parent))) break;
+  }
   if (zarn::succeeded(result)) result = checkPhiEdges();
   curBlock = savedBlock;
   opBuilder.restoreInsertionPoint(saved);
@@ -201,6 +209,7 @@ zarn::LogicalResult Deserializer::wireUpBlockArgument() {
     phiEdgeIndex.clear();
     phiEdges.clear();
     phiEdgeValues.clear();
+    phiBlocks.clear();
   }
   return result;
 }
@@ -276,14 +285,20 @@ zarn::LogicalResult Deserializer::checkPhiEdges() {
     return emitError(unknownLoc, "OpPhi parent block <id> ")
            << getLabelId(parent) << " does not branch to block <id> " << getLabelId(target);
   }
-  // A branch that is not the last operation of its block was not rebuilt.
-  for (Block &block : curFunction->getBody()) {
-    unsigned numArguments = block.getNumArguments();
-    if (numArguments == 0 || block.isEntryBlock()) continue;
-    for (BlockOperand &use : block.getUses())
-      if (use.getOwner()->getSuccessorOperands(use.getOperandNumber()).size() != numArguments)
-        return emitError(unknownLoc, "a branch to block <id> ")
-               << getLabelId(&block) << " passes no values to its OpPhi instructions";
+  // What was not rebuilt: a block that no phi of its target names as a parent, or a branch that
+  // is not the last operation of its block.
+  for (Block *block : phiBlocks) {
+    unsigned numArguments = block->getNumArguments();
+    for (BlockOperand &use : block->getUses()) {
+      Operation *branch = use.getOwner();
+      if (branch->getSuccessorOperands(use.getOperandNumber()).size() == numArguments) continue;
+      if (branch == &branch->getBlock()->back())
+        return emitError(unknownLoc, "block <id> ")
+               << getLabelId(branch->getBlock()) << " branches to block <id> "
+               << getLabelId(block) << ", but not every OpPhi of the target names it as a parent";
+      return emitError(unknownLoc, "a branch to block <id> ")
+             << getLabelId(block) << " passes no values to its OpPhi instructions";
+    }
   }
   return zarn::success();
 }

@@ -279,6 +279,9 @@ class VESK_SPIRV_API Deserializer {
   zarn::DenseMap<std::pair<Block *, Block *>, uint32_t> phiEdgeIndex;
   zarn::SmallVector<PhiEdge, 0> phiEdges;
   zarn::SmallVector<PhiEdgeValue, 0> phiEdgeValues;
+  // The blocks of the current body that have phis, so that the end of the body checks their
+  // edges without walking every block.
+  zarn::SmallVector<Block *, 0> phiBlocks;
   zarn::DenseIdMap<Value> valueMap;
   zarn::DenseMap<uint32_t, Type> undefMap;
   zarn::DenseIdMap<zarn::StringRef> nameMap;
