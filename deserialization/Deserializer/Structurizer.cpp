@@ -311,20 +311,27 @@ zarn::LogicalResult ControlFlowStructurizer::gather(Frame &frame, std::optional<
     for (; frame.successor < terminator.getNumSuccessors(); ++frame.successor) {
       Block *successor = terminator.getSuccessor(frame.successor);
       if (!successor || successor == construct.merge) continue;
-      if (isClaimedBy(successor, frame.construct)) continue;
-      if (successor != construct.continueTarget && enclosingTargets.lookup(successor) != 0) {
+      auto claim = claims.find(successor);
+      bool claimed = claim != claims.end();
+      if (claimed && claim->second == frame.construct) continue;
+      // Only a construct nested in another can break or continue.
+      if (frames.size() > 1 && successor != construct.continueTarget &&
+          enclosingTargets.lookup(successor) != 0) {
         frame.exitTargets.push_back(successor);
         continue;
       }
       // A block that an enclosing construct reached first: two ways in.
-      if (isClaimedByOther(successor, frame.construct)) return refuseOutsideUse();
+      if (claimed && !constructs[claim->second].done) return refuseOutsideUse();
       if (std::optional<uint32_t> pending = pendingAt(successor)) {
         // Read again once rewritten: the edge then enters the block that holds it.
         nested = pending;
         return zarn::success();
       }
       if (successor->getParent() != &body) return refuseOutsideUse();
-      claims.insert_or_assign(successor, frame.construct);
+      if (claimed)
+        claim->second = frame.construct;
+      else
+        claims.try_emplace(successor, frame.construct);
       frame.blocks.push_back(successor);
     }
   }
