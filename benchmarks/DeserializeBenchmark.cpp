@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -167,8 +168,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &run : runs) {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      // With --benchmark_repetitions the summary keeps the fastest run: noise only adds time.
       Result &result = results_[baseName(run.benchmark_name())];
-      result.nsPerInstruction = counter(run, "ns_per_inst");
+      double ns = counter(run, "ns_per_inst");
+      result.nsPerInstruction = result.nsPerInstruction > 0 ? std::min(result.nsPerInstruction, ns) : ns;
       result.peakBytesPerInstruction = counter(run, "peak_B_per_inst");
       result.instructions = counter(run, "instructions");
     }

@@ -195,11 +195,9 @@ zarn::LogicalResult Deserializer::wireUpBlockArgument() {
   // Each parent's terminator is rebuilt once, whatever its edges, consuming them all; a parent
   // of another body is left to checkPhiEdges, which refuses it.
   Region *body = &curFunction->getBody();
-  zarn::DenseSet<Block *> wired;
   for (size_t e = 0; e < phiEdges.size(); ++e) {
     Block *parent = phiEdges[e].parent;
-    if (phiEdges[e].count == 0 || parent->getParent() != body || !wired.insert(parent).second)
-      continue;
+    if (phiEdges[e].count == 0 || parent->getParent() != body) continue;
     if (zarn::failed(result = wirePhiOperands(parent))) break;
   }
   if (zarn::succeeded(result)) result = checkPhiEdges();
@@ -223,6 +221,10 @@ zarn::LogicalResult Deserializer::wirePhiOperands(Block *block) {
   for (unsigned i = 0; i < numSuccessors && !feedsPhis; ++i)
     feedsPhis = terminator->getSuccessor(i)->getNumArguments() != 0;
   if (!feedsPhis) return zarn::success();
+  // A branch is made without successor operands: one that has them was rebuilt already (for
+  // an earlier edge of its block), and the edges left over are checkPhiEdges' to refuse.
+  if (terminator->getNumOperands() != terminator->getNumNonSuccessorOperands())
+    return zarn::success();
 
   // Values resolve just before the terminator: materialised constants belong to this edge.
   opBuilder.setInsertionPoint(terminator);
