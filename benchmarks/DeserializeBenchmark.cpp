@@ -171,7 +171,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       // With --benchmark_repetitions the summary keeps the fastest run: noise only adds time.
       Result &result = results_[baseName(run.benchmark_name())];
       double ns = counter(run, "ns_per_inst");
-      result.nsPerInstruction = result.nsPerInstruction > 0 ? std::min(result.nsPerInstruction, ns) : ns;
+      result.nsPerInstruction =
+          result.nsPerInstruction > 0 ? std::min(result.nsPerInstruction, ns) : ns;
       result.peakBytesPerInstruction = counter(run, "peak_B_per_inst");
       result.instructions = counter(run, "instructions");
     }

@@ -296,8 +296,8 @@ zarn::LogicalResult Deserializer::checkPhiEdges() {
       if (branch->getSuccessorOperands(use.getOperandNumber()).size() == numArguments) continue;
       if (branch == &branch->getBlock()->back())
         return emitError(unknownLoc, "block <id> ")
-               << getLabelId(branch->getBlock()) << " branches to block <id> "
-               << getLabelId(block) << ", but not every OpPhi of the target names it as a parent";
+               << getLabelId(branch->getBlock()) << " branches to block <id> " << getLabelId(block)
+               << ", but not every OpPhi of the target names it as a parent";
       return emitError(unknownLoc, "a branch to block <id> ")
              << getLabelId(block) << " passes no values to its OpPhi instructions";
     }

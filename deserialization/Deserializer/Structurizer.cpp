@@ -248,9 +248,10 @@ class ControlFlowStructurizer {
   zarn::SmallVector<Value, 4> escapes;
   zarn::SmallVector<std::pair<OpOperand *, unsigned>, 8> outsideUses;
   zarn::SmallVector<Value, 4> mergeOperands;
-  // With exits: the exit targets, each once, and their indices; and for each block of the construct (in gathering
-  // order, `availableWords` words each) the escaping values whose definition dominates its end.
-  // An edge to the region's merge block passes those and undefined values for the others.
+  // With exits: the exit targets, each once, and their indices; and for each block of the construct
+  // (in gathering order, `availableWords` words each) the escaping values whose definition
+  // dominates its end. An edge to the region's merge block passes those and undefined values for
+  // the others.
   zarn::SmallVector<Block *, 2> exits;
   zarn::DenseMap<Block *, uint32_t> exitIndex;
   zarn::SmallVector<uint64_t, 0> available;
@@ -689,9 +690,10 @@ void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
     // The rest comes in as arguments from whichever edge was taken, but the escaping values
     // that all the edges have.
     for (uint32_t e = 0; e < escapes.size(); ++e)
-      mergeOperands.push_back(isDirect(e) ? escapes[e]
-                                          : rewrite.merge->addArgument(
-                                                resultTypes[rewrite.numMergeArgs + e], construct.loc));
+      mergeOperands.push_back(
+          isDirect(e)
+              ? escapes[e]
+              : rewrite.merge->addArgument(resultTypes[rewrite.numMergeArgs + e], construct.loc));
     for (size_t i = rewrite.selectorResult; i < resultTypes.size(); ++i)
       mergeOperands.push_back(rewrite.merge->addArgument(resultTypes[i], construct.loc));
   }
@@ -802,7 +804,8 @@ void ControlFlowStructurizer::routeExits(const Frame &frame, const Rewrite &rewr
     }
     groups.clear();
     for (uint32_t j = 0, start = 0; j < numSuccessors; start = ends[j++])
-      groups.push_back(ValueRange(zarn::ArrayRef<Value>(edgeValues.data() + start, ends[j] - start)));
+      groups.push_back(
+          ValueRange(zarn::ArrayRef<Value>(edgeValues.data() + start, ends[j] - start)));
     Operation *rebuilt = Operation::create(
         loc, terminator->getName(), TypeRange(), terminator->getNonSuccessorOperands(),
         terminator->getAttrDictionary(), BlockRange(targets), groups, /*numRegions=*/0);

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "vesk/IR/Block.h"
-#include "vesk/IR/BuiltinAttributes.h"
 #include "vesk/IR/Builders.h"
+#include "vesk/IR/BuiltinAttributes.h"
 #include "vesk/IR/Location.h"
 #include "vesk/IR/NamedAttrList.h"
 #include "vesk/IR/OpDefinition.h"
@@ -245,8 +245,7 @@ class VESK_SPIRV_API Deserializer {
   Version version = Version::V_1_0;
   zarn::SetVector<Capability, zarn::SmallVector<Capability, 4>, zarn::DenseSet<Capability>>
       capabilities;
-  zarn::SetVector<Extension, zarn::SmallVector<Extension, 2>, zarn::DenseSet<Extension>>
-      extensions;
+  zarn::SetVector<Extension, zarn::SmallVector<Extension, 2>, zarn::DenseSet<Extension>> extensions;
   zarn::DenseIdMap<Type> typeMap;
   zarn::DenseIdMap<std::pair<Attribute, Type>> constantMap;
   zarn::DenseMap<uint32_t, LocationAttr> constantLocMap;
@@ -479,8 +478,8 @@ class VESK_SPIRV_API Deserializer {
 
   // ARM graphs and their debug information.
   // The OpGraphInputARM of input `position`: binds its id to the body argument it indexes.
-  VESK_SPIRV_HIDDEN zarn::LogicalResult processGraphInputARM(GraphType graphType,
-                                                             unsigned position, Block *body);
+  VESK_SPIRV_HIDDEN zarn::LogicalResult processGraphInputARM(GraphType graphType, unsigned position,
+                                                             Block *body);
   // The instructions after a graph's inputs up to and including its OpGraphEndARM.
   VESK_SPIRV_HIDDEN zarn::LogicalResult processGraphBody();
   // Gives a graph its entry point's name; refuses a name that another symbol holds.
