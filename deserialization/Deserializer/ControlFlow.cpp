@@ -21,6 +21,9 @@ constexpr size_t kPhiMinWords = 4;
 // be misread as literal and label.
 constexpr unsigned kMaxSwitchSelectorWidth = 32;
 
+// No phi edge: an index that `phiEdges` never reaches.
+constexpr uint32_t kNoEdge = UINT32_MAX;
+
 bool isBranch(Operation *op) { return isa<BranchOp, BranchConditionalOp, SwitchOp>(op); }
 }  // namespace
 
@@ -198,7 +201,7 @@ zarn::LogicalResult Deserializer::wireUpBlockArgument() {
   for (size_t e = 0; e < phiEdges.size(); ++e) {
     Block *parent = phiEdges[e].parent;
     if (phiEdges[e].count == 0 || parent->getParent() != body) continue;
-    if (zarn::failed(result = wirePhiOperands(parent))) break;
+    if (zarn::failed(result = wirePhiOperands(parent, static_cast<uint32_t>(e)))) break;
   }
   if (zarn::succeeded(result)) result = checkPhiEdges();
   curBlock = savedBlock;
@@ -212,7 +215,7 @@ zarn::LogicalResult Deserializer::wireUpBlockArgument() {
   return result;
 }
 
-zarn::LogicalResult Deserializer::wirePhiOperands(Block *block) {
+zarn::LogicalResult Deserializer::wirePhiOperands(Block *block, uint32_t knownEdge) {
   if (block->empty()) return zarn::success();
   Operation *terminator = &block->back();
   if (!isBranch(terminator)) return zarn::success();
@@ -240,13 +243,18 @@ zarn::LogicalResult Deserializer::wirePhiOperands(Block *block) {
       OperandRange kept = terminator->getSuccessorOperands(i);
       phiValues.append(kept.begin(), kept.end());
     } else {
-      auto found = phiEdgeIndex.find({block, successor});
-      if (found == phiEdgeIndex.end() || phiEdges[found->second].count != numArguments)
+      // Most branches feed the phis of one block: the edge that led here.
+      uint32_t edge = knownEdge;
+      if (phiEdges[edge].target != successor) {
+        auto found = phiEdgeIndex.find({block, successor});
+        edge = found == phiEdgeIndex.end() ? kNoEdge : found->second;
+      }
+      if (edge == kNoEdge || phiEdges[edge].count != numArguments)
         return emitError(unknownLoc, "block <id> ")
                << getLabelId(block) << " branches to block <id> " << getLabelId(successor)
                << ", but not every OpPhi of the target names it as a parent";
-      consumed.push_back(found->second);
-      for (uint32_t n = 0, v = phiEdges[found->second].first; n < numArguments;
+      consumed.push_back(edge);
+      for (uint32_t n = 0, v = phiEdges[edge].first; n < numArguments;
            ++n, v = phiEdgeValues[v].next) {
         uint32_t id = phiEdgeValues[v].id;
         Value value = getValue(id);

@@ -348,9 +348,9 @@ class VESK_SPIRV_API Deserializer {
   VESK_SPIRV_HIDDEN zarn::LogicalResult reportLabelOfAnotherBody(uint32_t id);
   // The label id of a block of the open function, for messages.
   VESK_SPIRV_HIDDEN uint32_t getLabelId(Block *block) const;
-  // Rebuilds the terminator of `block` so that each successor with phi arguments gets the values
-  // its edge recorded.
-  VESK_SPIRV_HIDDEN zarn::LogicalResult wirePhiOperands(Block *block);
+  // Rebuilds the terminator of `block`, a parent of edge `knownEdge`, so that each successor
+  // with phi arguments gets the values its edge recorded.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult wirePhiOperands(Block *block, uint32_t knownEdge);
   // Refuses phi lists that no terminator consumed and branches that still pass no values.
   VESK_SPIRV_HIDDEN zarn::LogicalResult checkPhiEdges();
 
