@@ -6,11 +6,13 @@
 // time grows from 1x to 8x.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -258,7 +260,21 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 }  // namespace
 }  // namespace vesk::bench
 
+namespace {
+// Allocations above this size are mapped on their own and unmapped when freed: the largest
+// value the allocator takes, above every slab and table of a decode.
+constexpr int kMmapThresholdBytes = 32 << 20;
+// Free memory kept at the top of the heap instead of being handed back: all of it.
+constexpr int kTrimThresholdBytes = INT_MAX;
+}  // namespace
+
 int main(int argc, char **argv) {
+  // Every run of a size reuses the heap that the run before it freed, so that no size pays for
+  // fresh pages that another does not: left to itself, the allocator hands the memory of large
+  // modules back to the system after each run (and the kernel zeroes it again for the next),
+  // but keeps that of small ones.
+  mallopt(M_MMAP_THRESHOLD, kMmapThresholdBytes);
+  mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   vesk::bench::ModuleCache cache;
