@@ -167,6 +167,8 @@ zarn::LogicalResult Deserializer::processGraphEndARM(zarn::ArrayRef<uint32_t> op
   curBlock = nullptr;
   curGraph.reset();
   graphOutputs.clear();
+  // A graph is never structurized: merges recorded in its body concern no function.
+  mergeInfoByHeader.clear();
   return zarn::success();
 }
 

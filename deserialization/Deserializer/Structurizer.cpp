@@ -843,17 +843,6 @@ void ControlFlowStructurizer::finish(const Frame &frame, const Rewrite &rewrite)
   construct.done = true;
 }
 
-// Entries whose header lies in another body: a graph's, or a function's before this one.
-void dropForeignEntries(MergeInfoMap &worklist, Region &body) {
-  bool foreign = false;
-  for (auto &[header, info] : worklist) foreign |= header->getParent() != &body;
-  if (!foreign) return;
-  MergeInfoMap own;
-  for (auto &[header, info] : worklist)
-    if (header->getParent() == &body) own.try_emplace(header, info);
-  worklist = std::move(own);
-}
-
 // A selection header is split when it holds more than its branch, has phis, or is another
 // construct's merge block, so that the construct starts in a block of its own.
 bool needsSplit(Block *header, const zarn::DenseSet<Block *> &mergeTargets) {
@@ -867,8 +856,8 @@ bool needsSplit(Block *header, const zarn::DenseSet<Block *> &mergeTargets) {
 zarn::LogicalResult Deserializer::structurizeControlFlow() {
   if (!options.structurizeControlFlowEnabled) return zarn::success();
   if (mergeInfoByHeader.empty() || !curFunction) return zarn::success();
+  // The entries are this body's: the end of every function and graph empties the map.
   Region &body = curFunction->getBody();
-  dropForeignEntries(mergeInfoByHeader, body);
   (void)splitSelectionHeader();
   ControlFlowStructurizer structurizer(body, mergeInfoByHeader, unknownLoc);
   zarn::LogicalResult result = structurizer.run();
