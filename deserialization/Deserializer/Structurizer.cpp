@@ -78,6 +78,21 @@ struct Construct {
   bool done = false;
 };
 
+constexpr uint32_t kNone = UINT32_MAX;
+
+// What the structurizer knows of a block.
+struct BlockState {
+  // The construct that gathered it, kept when that one is done.
+  uint32_t claim = kNone;
+  // The construct it heads (`started` tells those begun).
+  uint32_t pending = kNone;
+  // How many constructs still gathering name it as their merge or continue block: a branch
+  // there from a construct nested in them is a break or a continue.
+  uint32_t targets = 0;
+  // For a block that holds region operations: how deep they nest.
+  uint32_t depth = 0;
+};
+
 // A construct whose blocks are being gathered, breadth first from the header.
 struct Frame {
   uint32_t construct;
@@ -100,15 +115,13 @@ class ControlFlowStructurizer {
         undefName(body.getContext()->getOperationName(UndefOp::getOperationName())),
         valueName(StringAttr::get(body.getContext(), "value")) {
     constructs.reserve(worklist.size());
-    pendingByHeader.reserve(worklist.size());
-    claims.reserve(4 * worklist.size());
+    states.reserve(4 * worklist.size());
     namedBy.reserve(worklist.size());
-    nestedDepth.reserve(worklist.size());
     for (const auto &[header, info] : worklist) {
       auto index = static_cast<uint32_t>(constructs.size());
       constructs.push_back({header, info.mergeTarget, info.continueTarget, info.loc,
                             info.controlWord, info.continueTarget != nullptr});
-      pendingByHeader.try_emplace(header, index);
+      states[header].pending = index;
       namedBy[info.mergeTarget].push_back(index);
       if (info.continueTarget) namedBy[info.continueTarget].push_back(index);
     }
@@ -179,23 +192,23 @@ class ControlFlowStructurizer {
   // Moves the records that name `from` (but `index`) as merge or continue block to `to`.
   void repoint(Block *from, Block *to, uint32_t index);
 
-  bool isClaimedBy(Block *block, uint32_t index) const {
-    auto claim = claims.find(block);
-    return claim != claims.end() && claim->second == index;
+  BlockState stateOf(Block *block) const {
+    auto state = states.find(block);
+    return state == states.end() ? BlockState() : state->second;
   }
+  bool isClaimedBy(Block *block, uint32_t index) const { return stateOf(block).claim == index; }
   // Whether a construct still gathering holds the block (but `index`).
-  bool isClaimedByOther(Block *block, uint32_t index) const {
-    auto claim = claims.find(block);
-    return claim != claims.end() && claim->second != index && !constructs[claim->second].done;
+  bool isClaimedByOther(const BlockState &state, uint32_t index) const {
+    return state.claim != kNone && state.claim != index && !constructs[state.claim].done;
   }
-  // The construct not begun yet that `block` heads.
-  std::optional<uint32_t> pendingAt(Block *block) const {
-    auto pending = pendingByHeader.find(block);
-    if (pending == pendingByHeader.end()) return std::nullopt;
-    const Construct &construct = constructs[pending->second];
+  // The construct not begun yet that the block of `state` heads.
+  std::optional<uint32_t> pendingAt(Block *block, const BlockState &state) const {
+    if (state.pending == kNone) return std::nullopt;
+    const Construct &construct = constructs[state.pending];
     if (construct.started || construct.header != block) return std::nullopt;
-    return pending->second;
+    return state.pending;
   }
+  void claim(Block *block, uint32_t index) { states[block].claim = index; }
   // The block of the function body that holds `block`, itself when it is one.
   Block *topLevel(Block *block);
   bool isInside(Operation *user, Block *definingBlock, uint32_t index) {
@@ -225,22 +238,15 @@ class ControlFlowStructurizer {
   OperationName constantName, undefName;
   StringAttr valueName;
   zarn::SmallVector<Construct, 0> constructs;
-  // Constructs by header; `started` tells those begun.
-  zarn::DenseMap<Block *, uint32_t> pendingByHeader;
+  // What is known of each block, in one table so that gathering asks once.
+  zarn::DenseMap<Block *, BlockState> states;
   // The constructs that name a block as their merge or continue block.
   zarn::DenseMap<Block *, zarn::SmallVector<uint32_t, 1>> namedBy;
   zarn::SmallVector<Frame, 4> frames;
-  // The construct that gathered each block, kept when it is done.
-  zarn::DenseMap<Block *, uint32_t> claims;
   // For some blocks inside regions: a block that held them when last asked (a union-find forest
   // whose roots are the blocks of the function body), and the blocks visited on the way.
   zarn::DenseMap<Block *, Block *> enclosing;
   zarn::SmallVector<Block *, 8> path;
-  // For a block that holds region operations: how deep they nest.
-  zarn::DenseMap<Block *, uint32_t> nestedDepth;
-  // For each block, how many constructs still gathering name it as their merge or continue
-  // block: a branch there from a construct nested in them is a break or a continue.
-  zarn::DenseMap<Block *, uint32_t> enclosingTargets;
 
   // Of the construct being rewritten: the types of its results, the values that spirv.Merge
   // passes after the merge block's own arguments, and the uses outside that each result takes.
@@ -299,7 +305,7 @@ zarn::LogicalResult ControlFlowStructurizer::push(uint32_t index) {
   Frame &frame = frames.emplace_back();
   frame.construct = index;
   frame.blocks.push_back(construct.header);
-  claims.insert_or_assign(construct.header, index);
+  claim(construct.header, index);
   return zarn::success();
 }
 
@@ -312,27 +318,23 @@ zarn::LogicalResult ControlFlowStructurizer::gather(Frame &frame, std::optional<
     for (; frame.successor < terminator.getNumSuccessors(); ++frame.successor) {
       Block *successor = terminator.getSuccessor(frame.successor);
       if (!successor || successor == construct.merge) continue;
-      auto claim = claims.find(successor);
-      bool claimed = claim != claims.end();
-      if (claimed && claim->second == frame.construct) continue;
+      auto [found, isNew] = states.try_emplace(successor);
+      BlockState &state = found->second;
+      if (state.claim == frame.construct) continue;
       // Only a construct nested in another can break or continue.
-      if (frames.size() > 1 && successor != construct.continueTarget &&
-          enclosingTargets.lookup(successor) != 0) {
+      if (frames.size() > 1 && successor != construct.continueTarget && state.targets != 0) {
         frame.exitTargets.push_back(successor);
         continue;
       }
       // A block that an enclosing construct reached first: two ways in.
-      if (claimed && !constructs[claim->second].done) return refuseOutsideUse();
-      if (std::optional<uint32_t> pending = pendingAt(successor)) {
+      if (isClaimedByOther(state, frame.construct)) return refuseOutsideUse();
+      if (std::optional<uint32_t> pending = pendingAt(successor, state)) {
         // Read again once rewritten: the edge then enters the block that holds it.
         nested = pending;
         return zarn::success();
       }
       if (successor->getParent() != &body) return refuseOutsideUse();
-      if (claimed)
-        claim->second = frame.construct;
-      else
-        claims.try_emplace(successor, frame.construct);
+      state.claim = frame.construct;
       frame.blocks.push_back(successor);
     }
   }
@@ -343,16 +345,16 @@ zarn::LogicalResult ControlFlowStructurizer::gatherContinue(Frame &frame,
                                                             std::optional<uint32_t> &nested) {
   const Construct &construct = constructs[frame.construct];
   Block *continueTarget = construct.continueTarget;
-  if (!construct.isLoop || continueTarget == construct.merge ||
-      isClaimedBy(continueTarget, frame.construct))
-    return zarn::success();
-  if (isClaimedByOther(continueTarget, frame.construct) || continueTarget->getParent() != &body)
+  if (!construct.isLoop || continueTarget == construct.merge) return zarn::success();
+  BlockState state = stateOf(continueTarget);
+  if (state.claim == frame.construct) return zarn::success();
+  if (isClaimedByOther(state, frame.construct) || continueTarget->getParent() != &body)
     return refuseOutsideUse();
-  if (std::optional<uint32_t> pending = pendingAt(continueTarget)) {
+  if (std::optional<uint32_t> pending = pendingAt(continueTarget, state)) {
     nested = pending;
     return zarn::success();
   }
-  claims.insert_or_assign(continueTarget, frame.construct);
+  claim(continueTarget, frame.construct);
   frame.blocks.push_back(continueTarget);
   return gather(frame, nested);
 }
@@ -437,7 +439,7 @@ zarn::LogicalResult ControlFlowStructurizer::collectEscapes(const Frame &frame) 
 zarn::FailureOr<uint32_t> ControlFlowStructurizer::regionDepth(const Frame &frame) {
   uint32_t inner = 0;
   for (Block *block : frame.blocks)
-    if (holdsRegion(block)) inner = std::max(inner, nestedDepth.lookup(block));
+    if (holdsRegion(block)) inner = std::max(inner, stateOf(block).depth);
   if (inner >= limits::kMaxConstructNestingDepth) {
     (void)refuseDepth(constructs[frame.construct].loc);
     return zarn::failure();
@@ -480,8 +482,8 @@ void ControlFlowStructurizer::repoint(Block *from, Block *to, uint32_t index) {
       if (target != from) return;
       target = to;
       if (!gathering || !counted) return;
-      --enclosingTargets[from];
-      ++enclosingTargets[to];
+      --states[from].targets;
+      ++states[to].targets;
     };
     retarget(construct.merge, true);
     retarget(construct.continueTarget, construct.isLoop);
@@ -491,7 +493,7 @@ void ControlFlowStructurizer::repoint(Block *from, Block *to, uint32_t index) {
 
 void ControlFlowStructurizer::countTargets(const Construct &construct, int delta) {
   auto count = [&](Block *target) {
-    uint32_t &n = enclosingTargets[target];
+    uint32_t &n = states[target].targets;
     n = static_cast<uint32_t>(static_cast<int64_t>(n) + delta);
   };
   count(construct.merge);
@@ -663,7 +665,7 @@ void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
       region.push_back(rewrite.header);
       rewrite.header->getOperations().splice(rewrite.header->end(), block->getOperations());
       // Its branches are the construct's: the edges are told inside from outside by claims.
-      claims.insert_or_assign(rewrite.header, frame.construct);
+      claim(rewrite.header, frame.construct);
       continue;
     }
     block->remove();
@@ -829,15 +831,16 @@ void ControlFlowStructurizer::finish(const Frame &frame, const Rewrite &rewrite)
   uint32_t index = frame.construct;
   Construct &construct = constructs[index];
   Block *landing = rewrite.landing;
-  uint32_t &landingDepth = nestedDepth[landing];
-  landingDepth = std::max(landingDepth, rewrite.depth);
+  BlockState merge = stateOf(construct.merge);
+  uint32_t depth = std::max(rewrite.depth, rewrite.mergeMovesIn ? merge.depth : 0);
+  BlockState &landed = states[landing];
+  landed.depth = std::max(landed.depth, depth);
   if (rewrite.mergeMovesIn) {
-    landingDepth = std::max(landingDepth, nestedDepth.lookup(construct.merge));
-    repoint(construct.merge, landing, index);
-    if (std::optional<uint32_t> other = pendingAt(construct.merge)) {
+    if (std::optional<uint32_t> other = pendingAt(construct.merge, merge)) {
       constructs[*other].header = landing;
-      pendingByHeader.insert_or_assign(landing, *other);
+      landed.pending = *other;
     }
+    repoint(construct.merge, landing, index);
   }
   if (!rewrite.headerIsEntry) repoint(construct.header, landing, index);
   construct.done = true;
