@@ -631,7 +631,7 @@ void ControlFlowStructurizer::placeRegion(const Frame &frame, Rewrite &rewrite) 
   Block *merge = construct.merge;
   rewrite.landing = merge;
   if (rewrite.mergeEnteredOutside || rewrite.mergeMovesIn || rewrite.hasExits) {
-    rewrite.landing = new Block();
+    rewrite.landing = Block::create(body.getContext());
     rewrite.landing->insertBefore(merge);
     if (rewrite.mergeMovesIn)
       rewrite.landing->getOperations().splice(rewrite.landing->end(), merge->getOperations());
@@ -654,14 +654,14 @@ void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
   const Construct &construct = constructs[frame.construct];
   Region &region = rewrite.op->getRegion(0);
   if (construct.isLoop) {
-    rewrite.loopEntry = new Block();
+    rewrite.loopEntry = Block::create(body.getContext());
     region.push_back(rewrite.loopEntry);
   }
   rewrite.header = construct.header;
   for (Block *block : frame.blocks) {
     if (block == construct.header && rewrite.headerIsEntry) {
       // The entry block stays where it is, the function's parameters with it.
-      rewrite.header = new Block();
+      rewrite.header = Block::create(body.getContext());
       region.push_back(rewrite.header);
       rewrite.header->getOperations().splice(rewrite.header->end(), block->getOperations());
       // Its branches are the construct's: the edges are told inside from outside by claims.
@@ -678,7 +678,7 @@ void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
     merge->remove();
     region.push_back(merge);
   } else {
-    rewrite.merge = new Block();
+    rewrite.merge = Block::create(body.getContext());
     region.push_back(rewrite.merge);
     for (unsigned i = 0; i < rewrite.numMergeArgs; ++i)
       rewrite.merge->addArgument(merge->getArgument(i).getType(), merge->getArgument(i).getLoc());
