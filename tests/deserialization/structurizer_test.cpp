@@ -91,6 +91,42 @@ const Shape kShapes[] = {
             spirv.Merge
         spirv.Return
 )"},
+    {"loop_exit",
+     R"(    spirv.Func {sym_name = "loop_exit", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Branch -> block2
+      block2:
+        %3: si32 = spirv.Selection {selection_control = None}
+          block3:
+            spirv.Switch %1 -> block4 {literals = []}
+          block4:
+            spirv.Branch -> block5(%1)
+          block5(%4: si32):
+            %5: si32, %6: i32, %7: si32 = spirv.Loop {loop_control = None}
+              block6:
+                spirv.Branch -> block7(%4)
+              block7(%8: si32):
+                %9: i32 = spirv.Constant {value = 0: i32}
+                %10: si32 = spirv.Undef
+                spirv.BranchConditional %0 -> block8, block10(%9, %10)
+              block8:
+                %11: si32 = spirv.Constant {value = 1: si32}
+                %12: si32 = spirv.IAdd %8, %11
+                %13: i32 = spirv.Constant {value = 1: i32}
+                spirv.BranchConditional %0 -> block10(%13, %12), block9
+              block9:
+                spirv.Branch -> block7(%12)
+              block10(%14: i32, %15: si32):
+                spirv.Merge %8, %14, %15
+            spirv.Switch %6 -> block11, block12(%7) {literals = [1: i32]}
+          block11:
+            spirv.Store %2, %5
+            spirv.Branch -> block12(%1)
+          block12(%16: si32):
+            spirv.Merge %16
+        spirv.Store %2, %3
+        spirv.Return
+)"},
     {"break_to_phi",
      R"(    spirv.Func {sym_name = "break_to_phi", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
       block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
