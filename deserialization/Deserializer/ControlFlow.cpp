@@ -1,3 +1,4 @@
+#include "Deserializer/Branches.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 #include "vesk/spirv/Deserializer.h"
@@ -266,18 +267,7 @@ zarn::LogicalResult Deserializer::wirePhiOperands(Block *block, uint32_t knownEd
     groupEnds.push_back(static_cast<uint32_t>(phiValues.size()));
   }
 
-  zarn::SmallVector<ValueRange, 8> groups;
-  uint32_t start = 0;
-  for (uint32_t end : groupEnds) {
-    groups.push_back(ValueRange(zarn::ArrayRef<Value>(phiValues.data() + start, end - start)));
-    start = end;
-  }
-  Operation *rebuilt =
-      Operation::create(terminator->getLoc(), terminator->getName(), TypeRange(),
-                        terminator->getNonSuccessorOperands(), terminator->getAttrDictionary(),
-                        terminator->getSuccessors(), groups, /*numRegions=*/0);
-  opBuilder.insert(rebuilt);
-  terminator->erase();
+  rebuildBranch(opBuilder, terminator, terminator->getSuccessors(), phiValues, groupEnds);
   // Consumed lists are emptied: whatever is left names a parent that does not branch there.
   for (uint32_t edge : consumed) phiEdges[edge].count = 0;
   return zarn::success();

@@ -50,6 +50,7 @@
 #include <optional>
 #include <utility>
 
+#include "Deserializer/Branches.h"
 #include "Deserializer/Limits.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
@@ -107,13 +108,16 @@ struct Frame {
 
 class ControlFlowStructurizer {
  public:
-  ControlFlowStructurizer(Region &body, const MergeInfoMap &worklist, Location unknownLoc)
+  // The names are those of spirv.Constant, spirv.Undef and a constant's "value", which breaks
+  // and continues need for the values they pass.
+  ControlFlowStructurizer(Region &body, const MergeInfoMap &worklist, Location unknownLoc,
+                          OperationName constantName, OperationName undefName, StringAttr valueName)
       : body(body),
         unknownLoc(unknownLoc),
         builder(body.getContext()),
-        constantName(body.getContext()->getOperationName(ConstantOp::getOperationName())),
-        undefName(body.getContext()->getOperationName(UndefOp::getOperationName())),
-        valueName(StringAttr::get(body.getContext(), "value")) {
+        constantName(constantName),
+        undefName(undefName),
+        valueName(valueName) {
     constructs.reserve(worklist.size());
     states.reserve(4 * worklist.size());
     namedBy.reserve(worklist.size());
@@ -176,8 +180,8 @@ class ControlFlowStructurizer {
   bool isDirect(uint32_t escape) const { return direct[escape / 64] >> (escape % 64) & 1; }
   Value undefinedValue(Type type, Location loc);
   // Counts the construct's merge and continue blocks as exit targets for the constructs nested
-  // in it, while it is gathering (`delta` 1) and when it is done (-1).
-  void countTargets(const Construct &construct, int delta);
+  // in it while it is gathering, and stops counting them when it is done.
+  void countTargets(const Construct &construct, bool gathering);
   // Keeps the records of the constructs still to come current.
   void finish(const Frame &frame, const Rewrite &rewrite);
 
@@ -286,7 +290,7 @@ zarn::LogicalResult ControlFlowStructurizer::run() {
         continue;
       }
       if (zarn::failed(structurize(frames.back()))) return zarn::failure();
-      countTargets(constructs[frames.back().construct], -1);
+      countTargets(constructs[frames.back().construct], /*gathering=*/false);
       frames.pop_back();
     }
   }
@@ -301,7 +305,7 @@ zarn::LogicalResult ControlFlowStructurizer::push(uint32_t index) {
     return emitError(unknownLoc, kLoopMergePhi);
   if (construct.header->getParent() != &body) return refuseOutsideUse();
   if (zarn::failed(checkEnds(construct))) return zarn::failure();
-  countTargets(construct, 1);
+  countTargets(construct, /*gathering=*/true);
   Frame &frame = frames.emplace_back();
   frame.construct = index;
   frame.blocks.push_back(construct.header);
@@ -491,10 +495,10 @@ void ControlFlowStructurizer::repoint(Block *from, Block *to, uint32_t index) {
   }
 }
 
-void ControlFlowStructurizer::countTargets(const Construct &construct, int delta) {
+void ControlFlowStructurizer::countTargets(const Construct &construct, bool gathering) {
   auto count = [&](Block *target) {
     uint32_t &n = states[target].targets;
-    n = static_cast<uint32_t>(static_cast<int64_t>(n) + delta);
+    n = gathering ? n + 1 : n - 1;
   };
   count(construct.merge);
   if (construct.isLoop) count(construct.continueTarget);
@@ -751,7 +755,6 @@ void ControlFlowStructurizer::routeExits(const Frame &frame, const Rewrite &rewr
   Block *merge = constructs[frame.construct].merge;
   zarn::SmallVector<Block *, 4> targets;
   zarn::SmallVector<uint32_t, 4> ends;
-  zarn::SmallVector<ValueRange, 4> groups;
   for (size_t i = 0; i < frame.blocks.size(); ++i) {
     Block *block = i == 0 && rewrite.headerIsEntry ? rewrite.header : frame.blocks[i];
     if (block->empty()) continue;
@@ -804,15 +807,7 @@ void ControlFlowStructurizer::routeExits(const Frame &frame, const Rewrite &rewr
       }
       ends.push_back(static_cast<uint32_t>(edgeValues.size()));
     }
-    groups.clear();
-    for (uint32_t j = 0, start = 0; j < numSuccessors; start = ends[j++])
-      groups.push_back(
-          ValueRange(zarn::ArrayRef<Value>(edgeValues.data() + start, ends[j] - start)));
-    Operation *rebuilt = Operation::create(
-        loc, terminator->getName(), TypeRange(), terminator->getNonSuccessorOperands(),
-        terminator->getAttrDictionary(), BlockRange(targets), groups, /*numRegions=*/0);
-    builder.insert(rebuilt);
-    terminator->erase();
+    rebuildBranch(builder, terminator, BlockRange(targets), edgeValues, ends);
   }
 }
 
@@ -862,7 +857,9 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
   // The entries are this body's: the end of every function and graph empties the map.
   Region &body = curFunction->getBody();
   (void)splitSelectionHeader();
-  ControlFlowStructurizer structurizer(body, mergeInfoByHeader, unknownLoc);
+  ControlFlowStructurizer structurizer(body, mergeInfoByHeader, unknownLoc,
+                                       materializedNames.constant, materializedNames.undef,
+                                       materializedNames.value);
   zarn::LogicalResult result = structurizer.run();
   // Nothing of this body may be met again as a construct of the next one.
   mergeInfoByHeader.clear();
