@@ -109,9 +109,7 @@ zarn::LogicalResult Deserializer::processSwitch(zarn::ArrayRef<uint32_t> operand
     if (!target) return zarn::failure();
     targets.push_back(target);
   }
-  // The views make the overload that skips OperationState the exact match.
-  SwitchOp::create(opBuilder, loc, selector, defaultBlock, ValueRange(),
-                   zarn::ArrayRef<int32_t>(values), BlockRange(zarn::ArrayRef<Block *>(targets)));
+  SwitchOp::create(opBuilder, loc, selector, defaultBlock, ValueRange(), values, targets);
   clearDebugLine();
   return zarn::success();
 }

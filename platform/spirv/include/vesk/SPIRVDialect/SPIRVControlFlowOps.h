@@ -69,7 +69,6 @@ class VESK_SPIRV_DIALECT_API BranchOp : public ::vesk::Op<BranchOp> {
   static void build(OpBuilder& builder, OperationState& state, Block* target,
                     ValueRange targetOperands = {});
   // The same as build and insert, without an OperationState: decoders make these by the million.
-  using Op::create;
   static BranchOp create(OpBuilder& builder, Location loc, Block* target,
                          ValueRange targetOperands = {});
 
@@ -89,7 +88,6 @@ class VESK_SPIRV_DIALECT_API BranchConditionalOp : public ::vesk::Op<BranchCondi
   static void build(OpBuilder& builder, OperationState& state, Value condition, Block* trueBlock,
                     ValueRange trueOperands, Block* falseBlock, ValueRange falseOperands,
                     std::optional<std::pair<uint32_t, uint32_t>> weights = std::nullopt);
-  using Op::create;
   static BranchConditionalOp create(
       OpBuilder& builder, Location loc, Value condition, Block* trueBlock, ValueRange trueOperands,
       Block* falseBlock, ValueRange falseOperands,
@@ -117,7 +115,6 @@ class VESK_SPIRV_DIALECT_API SwitchOp : public ::vesk::Op<SwitchOp> {
   static void build(OpBuilder& builder, OperationState& state, Value selector, Block* defaultTarget,
                     ValueRange defaultOperands, zarn::ArrayRef<int32_t> caseValues,
                     BlockRange caseTargets, zarn::ArrayRef<ValueRange> caseOperands = {});
-  using Op::create;
   static SwitchOp create(OpBuilder& builder, Location loc, Value selector, Block* defaultTarget,
                          ValueRange defaultOperands, zarn::ArrayRef<int32_t> caseValues,
                          BlockRange caseTargets, zarn::ArrayRef<ValueRange> caseOperands = {});
