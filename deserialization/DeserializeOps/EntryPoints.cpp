@@ -61,13 +61,9 @@ VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<EntryPointOp>(
   }
 
   zarn::SmallVector<Attribute, 8> interface;
-  for (uint32_t id : words.drop_front(kEntryNameWord + name->wordCount)) {
-    GlobalVariableOp variable = globalVariableMap.lookup(id);
-    if (!variable)
-      return emitError(unknownLoc, "undefined result <id> ")
-             << id << " while decoding OpEntryPoint";
-    interface.push_back(SymbolRefAttr::get(SymbolTable::getSymbolName(variable.getOperation())));
-  }
+  if (zarn::failed(collectInterface(words.drop_front(kEntryNameWord + name->wordCount),
+                                    "OpEntryPoint", interface)))
+    return zarn::failure();
   auto fn = SymbolRefAttr::get(opBuilder.getStringAttr(name->text));
   auto entryPoint =
       EntryPointOp::create(opBuilder, unknownLoc, model, fn, opBuilder.getArrayAttr(interface));
@@ -118,16 +114,7 @@ zarn::LogicalResult Deserializer::processExecutionMode(zarn::ArrayRef<uint32_t> 
 }
 
 Attribute Deserializer::getExecutionModeIdValue(uint32_t id) {
-  if (auto constant = getConstant(id)) return constant->first;
-  Operation *specConstant = nullptr;
-  if (SpecConstantOp scalar = specConstMap.lookup(id))
-    specConstant = scalar.getOperation();
-  else if (SpecConstantCompositeOp composite = specConstCompositeMap.lookup(id))
-    specConstant = composite.getOperation();
-  else if (EXTSpecConstantCompositeReplicateOp replicated =
-               specConstCompositeReplicateMap.lookup(id))
-    specConstant = replicated.getOperation();
-  if (specConstant) return SymbolRefAttr::get(SymbolTable::getSymbolName(specConstant));
+  if (Attribute value = getModuleLevelConstituent(id)) return value;
   if (specConstOperationMap.contains(id)) {
     emitError(unknownLoc, "OpExecutionModeId operand <id> ")
         << id << " has a value only where a function uses it";
@@ -148,10 +135,7 @@ zarn::LogicalResult Deserializer::renameEntryFunction(FuncOp function, uint32_t 
 
   StringAttr oldName = SymbolTable::getSymbolName(function.getOperation());
   SymbolTable::setSymbolName(function.getOperation(), newName);
-  auto held = symbolCounts.find(oldName);
-  if (held != symbolCounts.end() && held->second != 0) --held->second;
-  ++symbolCounts[newName];
-  symbolNames.insert(newName);
+  moveSymbolCount(oldName, newName);
 
   auto references = functionReferences.find(oldName);
   if (references == functionReferences.end()) return zarn::success();
@@ -161,6 +145,26 @@ zarn::LogicalResult Deserializer::renameEntryFunction(FuncOp function, uint32_t 
   for (Operation *op : renamed)
     op->setAttr(isa<FunctionCallOp>(op) ? kCalleeAttr : kFnAttr, reference);
   functionReferences[newName].append(renamed.begin(), renamed.end());
+  return zarn::success();
+}
+
+void Deserializer::moveSymbolCount(StringAttr oldName, StringAttr newName) {
+  auto held = symbolCounts.find(oldName);
+  if (held != symbolCounts.end() && held->second != 0) --held->second;
+  ++symbolCounts[newName];
+  symbolNames.insert(newName);
+}
+
+zarn::LogicalResult Deserializer::collectInterface(zarn::ArrayRef<uint32_t> ids,
+                                                   zarn::StringRef instruction,
+                                                   zarn::SmallVectorImpl<Attribute> &interface) {
+  for (uint32_t id : ids) {
+    GlobalVariableOp variable = globalVariableMap.lookup(id);
+    if (!variable)
+      return emitError(unknownLoc, "undefined result <id> ")
+             << id << " while decoding " << instruction;
+    interface.push_back(SymbolRefAttr::get(SymbolTable::getSymbolName(variable.getOperation())));
+  }
   return zarn::success();
 }
 

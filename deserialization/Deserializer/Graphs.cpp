@@ -190,13 +190,9 @@ zarn::LogicalResult Deserializer::processGraphEntryPointARM(zarn::ArrayRef<uint3
   graph.setEntryPoint(true);
 
   zarn::SmallVector<Attribute, 8> interface;
-  for (uint32_t id : operands.drop_front(kGraphEntryNameWord + name->wordCount)) {
-    GlobalVariableOp variable = globalVariableMap.lookup(id);
-    if (!variable)
-      return emitError(unknownLoc, "undefined result <id> ")
-             << id << " while decoding OpGraphEntryPoint";
-    interface.push_back(SymbolRefAttr::get(SymbolTable::getSymbolName(variable.getOperation())));
-  }
+  if (zarn::failed(collectInterface(operands.drop_front(kGraphEntryNameWord + name->wordCount),
+                                    "OpGraphEntryPoint", interface)))
+    return zarn::failure();
   OpBuilder::InsertPoint saved = opBuilder.saveInsertionPoint();
   opBuilder.setInsertionPoint(graph.getOperation());
   GraphEntryPointARMOp::create(opBuilder, unknownLoc, SymbolRefAttr::get(graph.getSymNameAttr()),
@@ -216,10 +212,7 @@ zarn::LogicalResult Deserializer::renameEntryGraph(GraphARMOp graph, uint32_t id
     return emitError(unknownLoc, "OpGraphEntryPointARM cannot name graph <id> ")
            << id << " " << name << ": another symbol of the module has that name";
   graph.setSymName(newName);
-  auto held = symbolCounts.find(oldName);
-  if (held != symbolCounts.end() && held->second != 0) --held->second;
-  ++symbolCounts[newName];
-  symbolNames.insert(newName);
+  moveSymbolCount(oldName, newName);
   return zarn::success();
 }
 

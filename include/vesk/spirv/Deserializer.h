@@ -463,6 +463,13 @@ class VESK_SPIRV_API Deserializer {
                                                             zarn::StringRef name);
   // Counts the module's symbols and finds the operations that name functions, once per run.
   VESK_SPIRV_HIDDEN void indexFunctionReferences();
+  // Keeps that count when an entry point renames a symbol from `oldName` to `newName`.
+  VESK_SPIRV_HIDDEN void moveSymbolCount(StringAttr oldName, StringAttr newName);
+  // The interface variables `ids` of an entry point of either kind as symbol references;
+  // `instruction` names it in the refusal of an id that is no global variable.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult collectInterface(
+      zarn::ArrayRef<uint32_t> ids, zarn::StringRef instruction,
+      zarn::SmallVectorImpl<Attribute> &interface);
   // What an OpExecutionModeId operand becomes; null after a diagnostic.
   VESK_SPIRV_HIDDEN Attribute getExecutionModeIdValue(uint32_t id);
   VESK_SPIRV_HIDDEN zarn::LogicalResult processExecutionMode(zarn::ArrayRef<uint32_t> words,
