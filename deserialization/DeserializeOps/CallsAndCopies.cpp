@@ -1,4 +1,5 @@
 // The hand-written decoders of function calls, memory copies and explicit generic casts.
+#include "Deserializer/Symbols.h"
 #include "decoders/Decoders.h"
 #include "decoders/Template.h"
 #include "vesk/IR/Diagnostics.h"
@@ -16,8 +17,6 @@ constexpr size_t kCopyOperands = 2;
 // OpGenericCastToPtrExplicit [result type, result, pointer, storage class].
 constexpr size_t kCastWords = 4;
 constexpr size_t kCastPointerWord = 2;
-
-constexpr zarn::StringRef kCalleeAttr = "callee";
 
 // One memory-operands mask of a copy and the names its attributes take.
 struct CopyMask {

@@ -1,6 +1,7 @@
 // The hand-written decoders of entry points and execution modes, run in the replay after the
 // whole module has been read.
 #include "Deserializer/Strings.h"
+#include "Deserializer/Symbols.h"
 #include "decoders/Decoders.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
@@ -17,10 +18,6 @@ constexpr size_t kEntryNameWord = 2;
 constexpr size_t kModeWord = 1;
 constexpr size_t kModeHeaderWords = 2;
 
-// The symbols functions without an OpName get; only those an entry point may replace.
-constexpr zarn::StringRef kGeneratedFunctionPrefix = "spirv_fn_";
-
-constexpr zarn::StringRef kCalleeAttr = "callee";
 constexpr zarn::StringRef kFnAttr = "fn";
 
 // The attribute through which an operation names a function, or null.
@@ -53,7 +50,7 @@ VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<EntryPointOp>(
   StringAttr current = SymbolTable::getSymbolName(function.getOperation());
   zarn::StringRef currentName = current ? current.getValue() : zarn::StringRef();
   if (currentName != name->text) {
-    if (!currentName.starts_with(kGeneratedFunctionPrefix))
+    if (!currentName.starts_with(kFunctionSymbolPrefix))
       return emitError(unknownLoc,
                        "function name mismatch between OpEntryPoint and OpFunction with <id> ")
              << functionId << ": " << name->text << " vs. " << currentName;

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "Deserializer/Symbols.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 #include "vesk/spirv/Deserializer.h"
@@ -13,7 +14,6 @@ constexpr size_t kFunctionWords = 4;
 constexpr size_t kFunctionParameterWords = 2;
 constexpr size_t kLabelWords = 1;
 
-constexpr zarn::StringRef kFunctionSymbolPrefix = "spirv_fn_";
 constexpr zarn::StringRef kArgDecorationAttr = "spirv.decoration";
 
 // The block an operation result or a block argument belongs to.
