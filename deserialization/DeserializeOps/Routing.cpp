@@ -35,18 +35,14 @@ std::optional<Opcode> continuationOf(Opcode base) {
 zarn::LogicalResult Deserializer::sliceInstruction(Opcode &opcode,
                                                    zarn::ArrayRef<uint32_t> &operands,
                                                    const std::optional<Opcode> &expectedOpcode) {
+  if (sliceWhole(opcode, operands)) return zarn::success();
   if (curOffset >= binary.size())
     return emitError(unknownLoc, "expected ")
            << (expectedOpcode ? stringifyOpcode(*expectedOpcode) : zarn::StringRef("more"))
            << " instruction";
-  uint32_t wordCount = wordCountOf(binary[curOffset]);
-  if (wordCount == 0) return emitError(unknownLoc, "word count cannot be zero");
-  if (wordCount > binary.size() - curOffset)
-    return emitError(unknownLoc, "insufficient words for the last instruction");
-  opcode = opcodeOf(binary[curOffset]);
-  operands = binary.slice(curOffset + 1, wordCount - 1);
-  curOffset += wordCount;
-  return zarn::success();
+  if (wordCountOf(binary[curOffset]) == 0)
+    return emitError(unknownLoc, "word count cannot be zero");
+  return emitError(unknownLoc, "insufficient words for the last instruction");
 }
 
 bool Deserializer::continuationFollows(Opcode continuation) const {
@@ -98,8 +94,7 @@ zarn::LogicalResult Deserializer::processInstruction(Opcode opcode,
   return routeInstruction(opcode, operands, deferInstructions);
 }
 
-zarn::LogicalResult Deserializer::routeInstruction(Opcode opcode,
-                                                   zarn::ArrayRef<uint32_t> operands,
+zarn::LogicalResult Deserializer::routeInstruction(Opcode opcode, zarn::ArrayRef<uint32_t> operands,
                                                    bool deferInstructions) {
   switch (opcode) {
     case Opcode::OpUndef:

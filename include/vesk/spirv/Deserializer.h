@@ -549,8 +549,8 @@ class VESK_SPIRV_API Deserializer {
   VESK_SPIRV_HIDDEN zarn::LogicalResult routeInstruction(Opcode opcode,
                                                          zarn::ArrayRef<uint32_t> operands,
                                                          bool deferInstructions);
-  // sliceInstruction's common case, inline: false where it would fail (call it for the
-  // diagnostic).
+  // The next instruction when it is whole, inline for the common case: false where
+  // sliceInstruction fails (call it for the diagnostic).
   VESK_SPIRV_HIDDEN bool sliceWhole(Opcode &opcode, zarn::ArrayRef<uint32_t> &operands) {
     if (curOffset >= binary.size()) return false;
     uint32_t first = binary[curOffset];
