@@ -1,5 +1,6 @@
 #include "vesk/SPIRVDialect/SPIRVControlFlowOps.h"
 
+#include "SPIRVInternal.h"
 #include "vesk/IR/OperationSupport.h"
 #include "vesk/IR/VeskContext.h"
 #include "zarn/SmallVector.h"
@@ -55,13 +56,16 @@ LinkageAttributesAttr FuncOp::getLinkageAttributes() const {
   return getOperation()->getAttrOfType<LinkageAttributesAttr>(kLinkageAttributesAttr);
 }
 
-Block* FuncOp::addEntryBlock() {
-  auto* block = Block::create(getContext());
-  getBody().push_back(block);
-  Location loc = getLoc();
-  if (FunctionType type = getFunctionType())
-    for (Type input : type.getInputs()) block->addArgument(input, loc);
+Block* detail::appendEntryBlock(Region& body, TypeRange inputs, Location loc) {
+  auto* block = Block::create(body.getContext());
+  body.push_back(block);
+  for (Type input : inputs) block->addArgument(input, loc);
   return block;
+}
+
+Block* FuncOp::addEntryBlock() {
+  FunctionType type = getFunctionType();
+  return detail::appendEntryBlock(getBody(), type ? type.getInputs() : TypeRange(), getLoc());
 }
 
 void FuncOp::eraseBody() {

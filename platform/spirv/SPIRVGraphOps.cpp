@@ -1,5 +1,6 @@
 #include "vesk/SPIRVDialect/SPIRVGraphOps.h"
 
+#include "SPIRVInternal.h"
 #include "vesk/IR/OperationSupport.h"
 
 namespace vesk::spirv {
@@ -57,12 +58,8 @@ void GraphARMOp::setEntryPoint(bool entryPoint) {
 }
 
 Block* GraphARMOp::addEntryBlock() {
-  auto* block = Block::create(getContext());
-  getBody().push_back(block);
-  Location loc = getLoc();
-  if (GraphType type = getFunctionType())
-    for (Type input : type.getInputs()) block->addArgument(input, loc);
-  return block;
+  GraphType type = getFunctionType();
+  return detail::appendEntryBlock(getBody(), type ? type.getInputs() : TypeRange(), getLoc());
 }
 
 //===--- GraphOutputsARMOp ---===//

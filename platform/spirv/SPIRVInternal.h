@@ -4,6 +4,7 @@
 // What the dialect's source files share and do not export.
 
 #include "vesk/IR/AttrTypePrinter.h"
+#include "vesk/IR/Region.h"
 #include "vesk/SPIRVDialect/SPIRVEnums.h"
 
 namespace vesk::spirv::detail {
@@ -14,6 +15,10 @@ template <class E>
 void printEnum(AttrTypePrinter& printer, E value) {
   printEnum(printer, EnumTraits<E>::kind, static_cast<uint32_t>(value));
 }
+
+// Appends to `body` a block with one argument per input, at `loc`: the entry block of a function
+// or graph.
+Block* appendEntryBlock(Region& body, TypeRange inputs, Location loc);
 
 // The printer hooks of the dialect's type and attribute kinds.
 void printSPIRVType(Type type, AttrTypePrinter& printer);
