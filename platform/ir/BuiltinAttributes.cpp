@@ -150,22 +150,30 @@ static bool fitsInteger(Type type, const zarn::APInt& value) {
   return type && type.isInteger() && IntegerType(type.getImpl()).getWidth() == value.getBitWidth();
 }
 
-[[gnu::noinline]] static AttributeStorage* getIntegerMiss(Type type, const zarn::APInt& value,
-                                                          detail::TypedBitsKey key) {
+// Integer and float attributes: the type fixes the width or format, so (type, bits) is the
+// whole key of the cache in front of the uniquer. The miss is out of line: the hit stays small.
+template <class Storage, unsigned Kind, auto Cache, class Number>
+[[gnu::noinline]] static AttributeStorage* getTypedBitsMiss(Type type, const Number& value,
+                                                            detail::TypedBitsKey key) {
   VeskContext* ctx = type.getContext();
-  AttributeStorage* storage = ctx->getUniquer().get<detail::IntegerAttrStorage>(
-      BuiltinAttributeKind::Integer, detail::IntegerAttrStorage::KeyTy(type, value));
-  contextImpl(ctx).integerAttrCache.insert(key.seed(), key, storage);
+  AttributeStorage* storage =
+      ctx->getUniquer().get<Storage>(Kind, typename Storage::KeyTy(type, value));
+  (contextImpl(ctx).*Cache).insert(key.seed(), key, storage);
   return storage;
 }
 
-// The bits are the value's: the type gives the width, so (type, bits) is the whole key.
+template <class Storage, unsigned Kind, auto Cache, class Number>
+static AttributeStorage* getTypedBits(Type type, const Number& value, uint64_t bits) {
+  detail::TypedBitsKey key{type.getImpl(), bits};
+  if (AttributeStorage* hit = (contextImpl(type.getContext()).*Cache).lookup(key.seed(), key))
+    return hit;
+  return getTypedBitsMiss<Storage, Kind, Cache>(type, value, key);
+}
+
 static IntegerAttr getInteger(Type type, const zarn::APInt& value) {
-  detail::TypedBitsKey key{type.getImpl(), value.getZExtValue()};
-  if (AttributeStorage* hit =
-          contextImpl(type.getContext()).integerAttrCache.lookup(key.seed(), key))
-    return IntegerAttr(hit);
-  return IntegerAttr(getIntegerMiss(type, value, key));
+  return IntegerAttr(
+      getTypedBits<detail::IntegerAttrStorage, BuiltinAttributeKind::Integer,
+                   &detail::VeskContextImpl::integerAttrCache>(type, value, value.getZExtValue()));
 }
 
 IntegerAttr IntegerAttr::getChecked(Type type, const zarn::APInt& value) {
@@ -204,24 +212,13 @@ BoolAttr BoolAttr::get(VeskContext* ctx, bool value) {
 }
 bool BoolAttr::getValue() const { return storageOf<detail::BoolAttrStorage>(*this)->value; }
 
-[[gnu::noinline]] static AttributeStorage* getFloatMiss(Type type, const zarn::APFloat& value,
-                                                        detail::TypedBitsKey key) {
-  VeskContext* ctx = type.getContext();
-  AttributeStorage* storage = ctx->getUniquer().get<detail::FloatAttrStorage>(
-      BuiltinAttributeKind::Float, detail::FloatAttrStorage::KeyTy(type, value));
-  contextImpl(ctx).floatAttrCache.insert(key.seed(), key, storage);
-  return storage;
-}
-
 FloatAttr FloatAttr::get(Type type, const zarn::APFloat& value) {
   assert(type.isFloat() && "a float attribute needs a float type");
   assert(value.getSemantics() == FloatType(type.getImpl()).getFloatSemantics() &&
          "a float attribute's value is in its type's format");
-  // The type fixes the format, so (type, bits) is the whole key.
-  detail::TypedBitsKey key{type.getImpl(), value.bitcastToAPInt().getZExtValue()};
-  if (AttributeStorage* hit = contextImpl(type.getContext()).floatAttrCache.lookup(key.seed(), key))
-    return FloatAttr(hit);
-  return FloatAttr(getFloatMiss(type, value, key));
+  return FloatAttr(getTypedBits<detail::FloatAttrStorage, BuiltinAttributeKind::Float,
+                                &detail::VeskContextImpl::floatAttrCache>(
+      type, value, value.bitcastToAPInt().getZExtValue()));
 }
 
 FloatAttr FloatAttr::get(Type type, double value) {
