@@ -49,6 +49,8 @@ namespace {
     unsigned numRegions, unsigned numOperands, DictionaryAttr attrs) {
   if (numSuccessors > kMaxSuccessors) throwTooMany("an operation has too many successors");
   if (numRegions > kMaxRegions) throwTooMany("an operation has too many regions");
+  // An operation without attributes holds no dictionary, not an empty one.
+  if (attrs && attrs.empty()) attrs = DictionaryAttr();
   auto numResults = static_cast<unsigned>(resultTypes.size());
   size_t prefix = numResults * sizeof(detail::OpResultImpl);
   size_t startsOffset =
@@ -118,7 +120,6 @@ Operation* Operation::create(Location loc, OperationName name, TypeRange resultT
   assert(successorOperands.empty() || successorOperands.size() == successors.size());
   size_t total = operands.size();
   for (ValueRange group : successorOperands) total += group.size();
-  if (attributes && attributes.empty()) attributes = DictionaryAttr();
 
   Operation* op = allocate(loc, name, resultTypes, static_cast<unsigned>(successors.size()),
                            numRegions, static_cast<unsigned>(total), attributes);
@@ -161,7 +162,6 @@ Operation* Operation::create(Location loc, OperationName name, TypeRange resultT
 Operation* Operation::create(Location loc, OperationName name, TypeRange resultTypes,
                              ValueRange operands, DictionaryAttr attributes, BlockRange successors,
                              unsigned numRegions) {
-  if (attributes && attributes.empty()) attributes = DictionaryAttr();
   return createFlat(loc, name, resultTypes, operands, attributes, successors, nullptr, {},
                     numRegions);
 }
@@ -177,12 +177,11 @@ Operation* Operation::create(Location loc, OperationName name, TypeRange resultT
 Operation* Operation::createLeaf(Location loc, OperationName name, Type resultType,
                                  const Value* operands, unsigned numOperands,
                                  DictionaryAttr attributes) {
-  if (attributes && attributes.empty()) attributes = DictionaryAttr();
   TypeRange resultTypes = resultType ? TypeRange(resultType) : TypeRange();
   Operation* op = allocate(loc, name, resultTypes, /*numSuccessors=*/0, /*numRegions=*/0,
                            numOperands, attributes);
   OpOperand* operand = op->operandArray();
-  for (unsigned i = 0; i < numOperands; ++i) new (operand++) OpOperand(op, operands[i]);
+  appendOperands(op, operand, ValueRange(zarn::ArrayRef<Value>(operands, numOperands)));
   return op;
 }
 
