@@ -338,29 +338,30 @@ class IRPrinter {
     out.appendNumber(blockNumber(block));
   }
 
+  // Copies the text kept for `key`, or prints it and keeps it: at once, or when seen again.
+  template <bool KeepOnFirstSight, class Print>
+  void printCached(const void* key, Print print) {
+    if (const TextCache::Entry* recent = cache.recent(key)) return out.append(cache.text(*recent));
+    bool first;
+    TextCache::Entry& entry = cache.lookup(key, first);
+    if (entry.stored) return out.append(cache.text(entry));
+    size_t start = out.size();
+    print();
+    if (KeepOnFirstSight || !first)
+      cache.store(key, entry, out.begin() + start, out.size() - start);
+  }
+
   // Types repeat on nearly every line: each prints once and is copied after that.
   void printType(Type type) {
     if (!type) return out.append("<<null type>>", 13);
-    if (const TextCache::Entry* recent = cache.recent(type.getImpl()))
-      return out.append(cache.text(*recent));
-    bool first;
-    TextCache::Entry& entry = cache.lookup(type.getImpl(), first);
-    if (entry.stored) return out.append(cache.text(entry));
-    size_t start = out.size();
-    AttrTypePrinter(bufferStream).printType(type);
-    cache.store(type.getImpl(), entry, out.begin() + start, out.size() - start);
+    printCached<true>(type.getImpl(), [&] { AttrTypePrinter(bufferStream).printType(type); });
   }
 
   // Most dictionaries print once; those seen a second time are kept.
   void printAttributes(DictionaryAttr attrs) {
-    if (const TextCache::Entry* recent = cache.recent(attrs.getImpl()))
-      return out.append(cache.text(*recent));
-    bool first;
-    TextCache::Entry& entry = cache.lookup(attrs.getImpl(), first);
-    if (entry.stored) return out.append(cache.text(entry));
-    size_t start = out.size();
-    AttrTypePrinter(bufferStream).printNamedAttributes(attrs.getValue());
-    if (!first) cache.store(attrs.getImpl(), entry, out.begin() + start, out.size() - start);
+    printCached<false>(attrs.getImpl(), [&] {
+      AttrTypePrinter(bufferStream).printNamedAttributes(attrs.getValue());
+    });
   }
 
   // ` at "file":line:column` or ` at "name"`; nothing for the unknown location.
@@ -383,14 +384,8 @@ class IRPrinter {
 
   // File names repeat on every line that has a location.
   void printQuoted(StringAttr text) {
-    if (const TextCache::Entry* recent = cache.recent(text.getImpl()))
-      return out.append(cache.text(*recent));
-    bool first;
-    TextCache::Entry& entry = cache.lookup(text.getImpl(), first);
-    if (entry.stored) return out.append(cache.text(entry));
-    size_t start = out.size();
-    AttrTypePrinter(bufferStream).printString(text.getValue());
-    cache.store(text.getImpl(), entry, out.begin() + start, out.size() - start);
+    printCached<true>(text.getImpl(),
+                      [&] { AttrTypePrinter(bufferStream).printString(text.getValue()); });
   }
 
   void indent(unsigned level) {
