@@ -154,9 +154,9 @@ void Block::dropAllUses() {
 }
 
 Block* Block::splitBlock(iterator splitBefore) {
-  Operation* parent = getParentOp();
-  auto* tail = Block::create(parent ? parent->getContext() : nullptr);
-  if (Region* region = getParent()) region->getBlocks().insert(++Region::iterator(this), tail);
+  Region* region = getParent();
+  auto* tail = Block::create(region ? region->getContext() : nullptr);
+  if (region) region->getBlocks().insert(++Region::iterator(this), tail);
   tail->operations.splice(tail->end(), operations, splitBefore, end());
   return tail;
 }
