@@ -295,9 +295,10 @@ static bool smallDictionaryKey(zarn::ArrayRef<NamedAttribute> entries,
 
 DictionaryAttr DictionaryAttr::get(VeskContext* ctx, zarn::ArrayRef<NamedAttribute> entries) {
   detail::VeskContextImpl& impl = contextImpl(ctx);
-  if (entries.empty() && impl.emptyDictionary) return DictionaryAttr(impl.emptyDictionary);
   detail::SmallDictionaryKey key;
-  if (!entries.empty() && smallDictionaryKey(entries, key)) {
+  if (entries.empty()) {
+    if (impl.emptyDictionary) return DictionaryAttr(impl.emptyDictionary);
+  } else if (smallDictionaryKey(entries, key)) {
     if (AttributeStorage* hit = impl.dictionaryCache.lookup(key.seed(), key))
       return DictionaryAttr(hit);
   }
