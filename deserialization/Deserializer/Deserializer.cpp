@@ -47,6 +47,7 @@ Deserializer::Deserializer(zarn::ArrayRef<uint32_t> binary, VeskContext *context
 
   initMaterializedNames();
   genericRowNames.resize(generic::kNumRows);
+  layoutNames.resize(decoders::kNumRows);
   alignmentAttrName = StringAttr::get(context, decoders::kAlignmentAttrName);
 }
 

@@ -55,15 +55,13 @@ zarn::LogicalResult Deserializer::decodeLayout(const Layout &layout,
     wordIndex = 2;
   }
 
-  std::unique_ptr<LayoutNames> &entry = layoutNames[&layout];
-  if (!entry) {
-    entry = std::make_unique<LayoutNames>();
-    entry->name = context->getOperationName(layout.operationName);
+  LayoutNames &names = layoutNames[layout.row];
+  if (!names.name) [[unlikely]] {
+    names.name = context->getOperationName(layout.operationName);
     for (const Item &item : layout.items)
-      entry->itemNames.push_back(item.name.empty() ? StringAttr()
-                                                   : StringAttr::get(context, item.name));
+      names.itemNames.push_back(item.name.empty() ? StringAttr()
+                                                  : StringAttr::get(context, item.name));
   }
-  const LayoutNames &names = *entry;
   DecodedOperation decoded{names.itemNames.data(), {}, {}};
   for (const Item &item : layout.items) {
     if (wordIndex == words.size()) break;

@@ -2,8 +2,9 @@
 #define VESK_DESERIALIZATION_DECODERS_TEMPLATE_H
 
 // The layout of a generated decoder (its operation, whether it has a result, its grammar items in
-// grammar order) and the vocabulary its row is written in. `Deserializer::decodeLayout` is the
-// one routine that reads a layout; each row becomes a thin `processOp<Class>` over it.
+// grammar order, its row number) and the vocabulary its row is written in.
+// `Deserializer::decodeLayout` is the one routine that reads a layout; each row becomes a thin
+// `processOp<Class>` over it.
 
 #include <cstdint>
 
@@ -13,6 +14,14 @@
 #include "zarn/StringRef.h"
 
 namespace vesk::spirv::decoders {
+
+// The rows of Decoders.def by number, so that a layout finds its names by index.
+enum Row : uint16_t {
+#define DECODER(CLASS, OPCODE, RESULT, ...) k##CLASS,
+#define EXT_DECODER(CLASS, SET, NUMBER, ...) k##CLASS,
+#include "Decoders.def"
+  kNumRows
+};
 
 // What one grammar item reads and what it becomes.
 enum class ItemKind : uint8_t {
@@ -38,6 +47,7 @@ struct Layout {
   zarn::StringRef operationName;
   bool hasResult;
   zarn::ArrayRef<Item> items;
+  Row row;
 };
 
 // The word after a memory-operands mask with the Aligned bit.
@@ -134,7 +144,7 @@ inline constexpr Item roundingMode{ItemKind::ConstantEnum, "rounding_mode",
       zarn::ArrayRef<uint32_t> words) {                                                            \
     static constexpr decoders::Layout kLayout{"::vesk::spirv::" #CLASS, CLASS::getOperationName(), \
                                               decoders::row::CLASS##HasResult,                     \
-                                              decoders::row::CLASS##Items};                        \
+                                              decoders::row::CLASS##Items, decoders::k##CLASS};    \
     return decodeLayout(kLayout, words);                                                           \
   }
 

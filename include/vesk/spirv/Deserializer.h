@@ -2,7 +2,6 @@
 #define VESK_SPIRV_DESERIALIZER_H
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -586,13 +585,14 @@ class VESK_SPIRV_API Deserializer {
   zarn::DenseIdMap<SymbolUseForm> symbolUseForms;
   // Operation names of the generic rows by row number, resolved at a row's first instruction.
   zarn::SmallVector<OperationName, 0> genericRowNames;
-  // The operation name and the attribute names of each generated decoder's items, by layout;
-  // apart from the map, since decoding an item may decode another layout's instruction first.
+  // The operation name and the attribute names of each generated decoder's items, by layout row,
+  // resolved at a row's first instruction. Sized once, since decoding an item may decode another
+  // layout's instruction first.
   struct LayoutNames {
     OperationName name;
     zarn::SmallVector<StringAttr, 4> itemNames;
   };
-  zarn::DenseMap<const decoders::Layout *, std::unique_ptr<LayoutNames>> layoutNames;
+  zarn::SmallVector<LayoutNames, 0> layoutNames;
   StringAttr alignmentAttrName;
 };
 
