@@ -6,6 +6,7 @@
 
 #include "support/Decode.h"
 #include "support/WordBuilder.h"
+#include "test_files.h"
 #include "vesk/SPIRVDialect/SPIRVEnums.h"
 
 namespace vesk::test {
@@ -17,10 +18,8 @@ using spirv::Opcode;
 using spirv::SelectionControl;
 
 TEST(ControlFlow, PhiValuesTravelAlongEveryEdge) {
-  auto words = readWordFile(VESK_DESERIALIZATION_TEST_DIR "/controlflow_edges.spv");
-  ASSERT_TRUE(words);
   EXPECT_EQ(
-      decode(*words, /*structurize=*/false).ir,
+      decodeFile("controlflow_edges", /*structurize=*/false).ir,
       R"(spirv.module {addressing_model = Logical, memory_model = GLSL450, vce_triple = vce<1.1, [Shader, Linkage], []>}
   block0:
     spirv.Func {sym_name = "weighted", function_type = fn<(i1), ()>, function_control = None}

@@ -6,6 +6,7 @@
 
 #include "support/Decode.h"
 #include "support/WordBuilder.h"
+#include "test_files.h"
 #include "vesk/SPIRVDialect/SPIRVEnums.h"
 
 namespace vesk::test {
@@ -17,10 +18,8 @@ using spirv::Opcode;
 using spirv::StorageClass;
 
 TEST(EntryPoints, ShaderInterface) {
-  auto words = readWordFile(VESK_DESERIALIZATION_TEST_DIR "/entrypoints_shader.spv");
-  ASSERT_TRUE(words);
   EXPECT_EQ(
-      decode(*words).ir,
+      decodeFile("entrypoints_shader").ir,
       R"(spirv.module {addressing_model = Logical, memory_model = GLSL450, vce_triple = vce<1.4, [Shader], []>}
   block0:
     spirv.SpecConstant {sym_name = "x", default_value = 8: i32}

@@ -6,6 +6,7 @@
 
 #include "support/Decode.h"
 #include "support/WordBuilder.h"
+#include "test_files.h"
 #include "vesk/SPIRVDialect/SPIRVEnums.h"
 
 namespace vesk::test {
@@ -14,10 +15,8 @@ namespace {
 using spirv::Opcode;
 
 TEST(ExtInst, GenericRowsOfBothMathSets) {
-  auto words = readWordFile(VESK_DESERIALIZATION_TEST_DIR "/extinst_sets.spv");
-  ASSERT_TRUE(words);
   EXPECT_EQ(
-      decode(*words).ir,
+      decodeFile("extinst_sets").ir,
       R"(spirv.module {addressing_model = Logical, memory_model = GLSL450, vce_triple = vce<1.0, [Shader, Kernel, Addresses], []>}
   block0:
     spirv.Func {sym_name = "spirv_fn_16", function_type = fn<(f32, i32), ()>, function_control = None}

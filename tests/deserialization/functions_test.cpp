@@ -6,6 +6,7 @@
 
 #include "support/Decode.h"
 #include "support/WordBuilder.h"
+#include "test_files.h"
 #include "vesk/SPIRVDialect/SPIRVEnums.h"
 
 namespace vesk::test {
@@ -17,10 +18,8 @@ using spirv::LinkageType;
 using spirv::Opcode;
 
 TEST(Functions, SymbolsParametersDeclarationsAndBlockOrder) {
-  auto words = readWordFile(VESK_DESERIALIZATION_TEST_DIR "/functions_symbols.spv");
-  ASSERT_TRUE(words);
   EXPECT_EQ(
-      decode(*words, /*structurize=*/false).ir,
+      decodeFile("functions_symbols", /*structurize=*/false).ir,
       R"(spirv.module {addressing_model = Logical, memory_model = GLSL450, vce_triple = vce<1.0, [Shader, Linkage], []>}
   block0:
     spirv.Func {sym_name = "named", function_type = fn<(), ()>, function_control = Inline|Pure}
@@ -293,8 +292,18 @@ namespace {
 // A function shares no symbol with a variable of its name, and calls made before the function
 // name the symbol it gets.
 TEST(Functions, TakeASymbolNoOtherEntityHolds) {
-  enum : uint32_t { kVoidType = 1, kFnType, kIntType, kPtrType, kVariable, kCaller, kCallee,
-                    kEntry, kCall, kCalleeEntry };
+  enum : uint32_t {
+    kVoidType = 1,
+    kFnType,
+    kIntType,
+    kPtrType,
+    kVariable,
+    kCaller,
+    kCallee,
+    kEntry,
+    kCall,
+    kCalleeEntry
+  };
   WordBuilder b;
   b.header()
       .instruction(Opcode::OpCapability, spirv::Capability::Shader)
@@ -318,8 +327,9 @@ TEST(Functions, TakeASymbolNoOtherEntityHolds) {
       .instruction(Opcode::OpFunctionEnd);
   Decoded decoded = decode(b.words(), /*structurize=*/false);
   EXPECT_EQ(decoded.diagnostics, std::vector<std::string>{});
-  EXPECT_NE(decoded.ir.find(R"(spirv.GlobalVariable {type = ptr<i32, Private>, sym_name = "twin"})"),
-            std::string::npos);
+  EXPECT_NE(
+      decoded.ir.find(R"(spirv.GlobalVariable {type = ptr<i32, Private>, sym_name = "twin"})"),
+      std::string::npos);
   EXPECT_NE(decoded.ir.find(R"(spirv.FunctionCall {callee = @"spirv_fn_7"})"), std::string::npos);
   EXPECT_NE(decoded.ir.find(R"(spirv.Func {sym_name = "spirv_fn_7")"), std::string::npos);
 }

@@ -12,11 +12,12 @@
 
 namespace vesk::test {
 
-// Decodes NAME.spv; a file that cannot be read fails the test and decodes to nothing.
-inline Decoded decodeFile(const std::string &name) {
+// Decodes NAME.spv, structurized unless STRUCTURIZE is false; a file that cannot be read fails the
+// test and decodes to nothing.
+inline Decoded decodeFile(const std::string &name, bool structurize = true) {
   auto words = readWordFile(VESK_DESERIALIZATION_TEST_DIR "/" + name + ".spv");
   if (!words) ADD_FAILURE() << "cannot read " << name << ".spv";
-  return words ? decode(*words) : Decoded{};
+  return words ? decode(*words, structurize) : Decoded{};
 }
 
 }  // namespace vesk::test
