@@ -71,33 +71,31 @@ TEST(Composites, ShortAndContinuedInstructions) {
 )");
 }
 
-struct Refusal {
-  const char *what;
-  Opcode opcode;
-  std::vector<uint32_t> operands;
-};
-
 // Each fails at the first <id> that names no value, after the earlier ones were resolved.
-const Refusal kRefusals[] = {
-    {"a constituent", Opcode::OpCompositeConstruct, {kVector, kResult, kOne, kNothing, kOne}},
-    {"the composite extracted from", Opcode::OpCompositeExtract, {kUint, kResult, kNothing, 0}},
+const InstructionRefusal kRefusals[] = {
+    {"a constituent",
+     Opcode::OpCompositeConstruct,
+     {kVector, kResult, kOne, kNothing, kOne},
+     "unknown result <id> : 99"},
+    {"the composite extracted from",
+     Opcode::OpCompositeExtract,
+     {kUint, kResult, kNothing, 0},
+     "unknown result <id> : 99"},
     {"the composite inserted into",
      Opcode::OpCompositeInsert,
-     {kVector, kResult, kOne, kNothing, 0}},
-    {"the second vector shuffled", Opcode::OpVectorShuffle, {kVector, kResult, kOne, kNothing, 0}},
-    {"the type", Opcode::OpVectorShuffle, {kNothing, kResult, kOne, kOne, 0}},
+     {kVector, kResult, kOne, kNothing, 0},
+     "unknown result <id> : 99"},
+    {"the second vector shuffled",
+     Opcode::OpVectorShuffle,
+     {kVector, kResult, kOne, kNothing, 0},
+     "unknown result <id> : 99"},
+    {"the type",
+     Opcode::OpVectorShuffle,
+     {kNothing, kResult, kOne, kOne, 0},
+     "unknown type result <id> : 99"},
 };
 
-TEST(Composites, Refusals) {
-  for (const auto &refusal : kRefusals) {
-    SCOPED_TRACE(refusal.what);
-    WordBuilder b;
-    prelude(b).instruction(refusal.opcode, refusal.operands);
-    std::string message = refusal.operands[0] == kNothing ? "unknown type result <id> : 99"
-                                                          : "unknown result <id> : 99";
-    EXPECT_EQ(decode(endFunction(b).words()).diagnostics, std::vector<std::string>{message});
-  }
-}
+TEST(Composites, Refusals) { expectRefusals(prelude, kRefusals); }
 
 }  // namespace
 }  // namespace vesk::test

@@ -153,21 +153,9 @@ TEST(CoreDecoders, CooperativeMatricesAndTheMLCall) {
 )");
 }
 
-struct Refusal {
-  const char *what;
-  Opcode opcode;
-  std::vector<uint32_t> operands;
-  std::string message;
-};
-
-std::string excess(const char *op, size_t index) {
-  return std::string("found more operands than expected when deserializing ::vesk::spirv::") + op +
-         ", only " + std::to_string(index) + " of " + std::to_string(index + 1) + " processed";
-}
-
 // A word that the mask does not announce is refused, never read as something else: the scopes
 // that MakePointerAvailable and MakePointerVisible ask for are among them.
-const Refusal kRefusals[] = {
+const InstructionRefusal kRefusals[] = {
     {"a word after a mask without alignment",
      Opcode::OpCooperativeMatrixLoadKHR,
      {kMatrix, kResult, kCell, kRowMajor, kSixteen, 0x1, 4},
@@ -206,15 +194,7 @@ const Refusal kRefusals[] = {
      "unknown result <id> : 99"},
 };
 
-TEST(CoreDecoders, Refusals) {
-  for (const auto &refusal : kRefusals) {
-    SCOPED_TRACE(refusal.what);
-    WordBuilder b;
-    prelude(b).instruction(refusal.opcode, refusal.operands);
-    EXPECT_EQ(decode(endFunction(b).words()).diagnostics,
-              std::vector<std::string>{refusal.message});
-  }
-}
+TEST(CoreDecoders, Refusals) { expectRefusals(prelude, kRefusals); }
 
 }  // namespace
 }  // namespace vesk::test

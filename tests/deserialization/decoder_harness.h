@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +41,33 @@ inline WordBuilder &beginFunction(WordBuilder &b) {
 }
 inline WordBuilder &endFunction(WordBuilder &b) {
   return b.instruction(spirv::Opcode::OpReturn).instruction(spirv::Opcode::OpFunctionEnd);
+}
+
+// An instruction that the decoder refuses, and the one diagnostic it gives.
+struct InstructionRefusal {
+  const char *what;
+  spirv::Opcode opcode;
+  std::vector<uint32_t> operands;
+  std::string message;
+};
+
+// The diagnostic of an instruction with one word more than OP reads: INDEX words of INDEX + 1.
+inline std::string excess(const char *op, size_t index) {
+  return std::string("found more operands than expected when deserializing ::vesk::spirv::") + op +
+         ", only " + std::to_string(index) + " of " + std::to_string(index + 1) + " processed";
+}
+
+// Decodes each case's instruction between the words of PRELUDE and those of CLOSE, and expects
+// the case's message as the only diagnostic.
+using Framing = std::function<WordBuilder &(WordBuilder &)>;
+inline void expectRefusals(const Framing &prelude, std::span<const InstructionRefusal> cases,
+                           const Framing &close = endFunction) {
+  for (const auto &refusal : cases) {
+    SCOPED_TRACE(refusal.what);
+    WordBuilder b;
+    prelude(b).instruction(refusal.opcode, refusal.operands);
+    EXPECT_EQ(decode(close(b).words()).diagnostics, std::vector<std::string>{refusal.message});
+  }
 }
 
 class DecoderHarness {

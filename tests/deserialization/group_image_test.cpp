@@ -133,14 +133,7 @@ TEST(GroupImage, OddInstructions) {
 )");
 }
 
-struct Refusal {
-  const char *what;
-  Opcode opcode;
-  std::vector<uint32_t> operands;
-  std::string message;
-};
-
-const Refusal kRefusals[] = {
+const InstructionRefusal kRefusals[] = {
     {"a scope that is a specialization constant",
      Opcode::OpGroupNonUniformElect,
      {kUint, kResult, kSpecScope},
@@ -170,15 +163,7 @@ const Refusal kRefusals[] = {
      "unknown result <id> : 99"},
 };
 
-TEST(GroupImage, Refusals) {
-  for (const auto &refusal : kRefusals) {
-    SCOPED_TRACE(refusal.what);
-    WordBuilder b;
-    prelude(b).instruction(refusal.opcode, refusal.operands);
-    EXPECT_EQ(decode(endFunction(b).words()).diagnostics,
-              std::vector<std::string>{refusal.message});
-  }
-}
+TEST(GroupImage, Refusals) { expectRefusals(prelude, kRefusals); }
 
 // The neighbours of the decoded instructions that nothing decodes.
 TEST(GroupImage, NeighboursWithoutADecoder) {

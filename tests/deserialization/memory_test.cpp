@@ -95,19 +95,7 @@ TEST(Memory, ShortAndOddInstructions) {
 )");
 }
 
-struct Refusal {
-  const char *what;
-  Opcode opcode;
-  std::vector<uint32_t> operands;
-  std::string message;
-};
-
-std::string excess(const char *op, size_t index) {
-  return std::string("found more operands than expected when deserializing ::vesk::spirv::") + op +
-         ", only " + std::to_string(index) + " of " + std::to_string(index + 1) + " processed";
-}
-
-const Refusal kRefusals[] = {
+const InstructionRefusal kRefusals[] = {
     {"a load of no words",
      Opcode::OpLoad,
      {},
@@ -153,15 +141,7 @@ const Refusal kRefusals[] = {
      "unknown result <id> : 99"},
 };
 
-TEST(Memory, Refusals) {
-  for (const auto &refusal : kRefusals) {
-    SCOPED_TRACE(refusal.what);
-    WordBuilder b;
-    prelude(b).instruction(refusal.opcode, refusal.operands);
-    EXPECT_EQ(decode(endFunction(b).words()).diagnostics,
-              std::vector<std::string>{refusal.message});
-  }
-}
+TEST(Memory, Refusals) { expectRefusals(prelude, kRefusals); }
 
 // Ids are module-wide, but a value lives in the function that defines it.
 TEST(Memory, ValueOfAnotherFunction) {

@@ -274,15 +274,8 @@ TEST(DecoderTable, EveryConstantOrTypeItemRefusesOtherIds) {
   }
 }
 
-struct Refusal {
-  const char *what;
-  Opcode opcode;
-  std::vector<uint32_t> operands;
-  std::string message;
-};
-
 // The integer-constant enum items take only a normal integer constant.
-const Refusal kRefusals[] = {
+const InstructionRefusal kRefusals[] = {
     {"no words",
      Opcode::OpAtomicIAdd,
      {},
@@ -322,12 +315,9 @@ const Refusal kRefusals[] = {
 };
 
 TEST(Template, Refusals) {
-  for (const auto &refusal : kRefusals) {
-    SCOPED_TRACE(refusal.what);
-    WordBuilder b;
-    prelude(b.header()).instruction(refusal.opcode, refusal.operands);
-    EXPECT_EQ(decode(b.words()).diagnostics, std::vector<std::string>{refusal.message});
-  }
+  // Module-level instructions: no function around them.
+  expectRefusals([](WordBuilder &b) -> WordBuilder & { return prelude(b.header()); }, kRefusals,
+                 [](WordBuilder &b) -> WordBuilder & { return b; });
 }
 
 // What the template states as intended: a short instruction makes its operation with what it
