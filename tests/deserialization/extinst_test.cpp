@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "decoder_harness.h"
 #include "support/Decode.h"
 #include "support/WordBuilder.h"
-#include "test_files.h"
 #include "vesk/SPIRVDialect/SPIRVEnums.h"
 
 namespace vesk::test {
@@ -34,11 +34,9 @@ TEST(ExtInst, GenericRowsOfBothMathSets) {
 )");
 }
 
-// Ids of the hand-built modules: a float type and constant, one set per import, a function.
+// Ids of the hand-built modules: a float type and constant, one set per import.
 constexpr uint32_t kFloat = 1;
 constexpr uint32_t kValue = 2;
-constexpr uint32_t kVoid = 3;
-constexpr uint32_t kSignature = 4;
 constexpr uint32_t kSet = 5;
 constexpr uint32_t kResult = 9;
 
@@ -100,14 +98,10 @@ TEST(ExtInst, Refusals) {
     b.header()
         .instruction(Opcode::OpExtInstImport, kSet, r.set)
         .instruction(Opcode::OpTypeFloat, kFloat, 32u)
-        .instruction(Opcode::OpConstant, kFloat, kValue, 0x3F800000u)
-        .instruction(Opcode::OpTypeVoid, kVoid)
-        .instruction(Opcode::OpTypeFunction, kSignature, kVoid)
-        .instruction(Opcode::OpFunction, kVoid, 6u, 0u, kSignature)
-        .instruction(Opcode::OpLabel, 7u);
+        .instruction(Opcode::OpConstant, kFloat, kValue, 0x3F800000u);
+    beginFunction(functionTypes(b));
     r.body(b);
-    b.instruction(Opcode::OpReturn).instruction(Opcode::OpFunctionEnd);
-    Decoded decoded = decode(b.words());
+    Decoded decoded = decode(endFunction(b).words());
     EXPECT_EQ(decoded.ir, "");
     EXPECT_EQ(decoded.diagnostics, std::vector<std::string>{r.message});
   }

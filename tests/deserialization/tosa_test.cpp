@@ -100,10 +100,6 @@ WordBuilder &tosa(WordBuilder &b, uint32_t number, uint32_t result,
                        std::vector<uint32_t>(operands));
 }
 
-std::vector<uint32_t> finish(WordBuilder &b) {
-  return b.instruction(Opcode::OpReturn).instruction(Opcode::OpFunctionEnd).take();
-}
-
 // Constant items attach the constant's attribute as stored (integers of their width, booleans,
 // floats, arrays, a tensor's dense elements, the null tensor as a splat) and make no operation;
 // the TOSA enumerations name no value, so every enum attribute prints as its number, a 64-bit
@@ -124,7 +120,7 @@ TEST(Tosa, AttributesFromConstants) {
   tosa(b, 1, 38, {kPadding, kPadding, kPadding, kSeven, kInput, kZero, kZero});
   tosa(b, 2, 39, {kPadding, kPerms, kPerms, kOne, kTrue});
   tosa(b, 54, 40, {});
-  EXPECT_EQ(decode(finish(b)).ir, R"(spirv.module {vce_triple = vce<1.0, [], []>}
+  EXPECT_EQ(decode(endFunction(b).take()).ir, R"(spirv.module {vce_triple = vce<1.0, [], []>}
   block0:
     spirv.SpecConstant {sym_name = "spirv_spec_const_22", default_value = 3: i32}
     spirv.Func {sym_name = "spirv_fn_25", function_type = fn<(tensor_arm<4xi32>, tensor_arm<4xi32>), ()>, function_control = None}
@@ -236,7 +232,7 @@ TEST(Tosa, Refusals) {
     SCOPED_TRACE(refusal.what);
     WordBuilder b;
     tosa(prelude(b), refusal.number, 30, refusal.operands);
-    EXPECT_EQ(decode(finish(b)).diagnostics, std::vector<std::string>{refusal.message});
+    EXPECT_EQ(decode(endFunction(b).take()).diagnostics, std::vector<std::string>{refusal.message});
   }
 }
 
