@@ -10,7 +10,6 @@
 #include <deque>
 #include <functional>
 #include <span>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,6 @@
 #include "support/WordBuilder.h"
 #include "test_files.h"
 #include "vesk/IR/Diagnostics.h"
-#include "vesk/IR/Printer.h"
 #include "vesk/IR/VeskContext.h"
 #include "vesk/SPIRVDialect/SPIRVOps.h"
 #include "vesk/spirv/Deserializer.h"
@@ -82,7 +80,6 @@ class DecoderHarness {
     module_ = deserializer_->collect();
   }
 
-  spirv::Deserializer &operator*() { return *deserializer_; }
   spirv::Deserializer *operator->() { return &*deserializer_; }
 
   // The words live as long as the harness, as the Deserializer's views require.
@@ -107,12 +104,6 @@ class DecoderHarness {
   }
   Block *body() { return module_->getBody(); }
   Operation *last() { return body()->empty() ? nullptr : &body()->back(); }
-  std::string printed() {
-    std::ostringstream out;
-    printOperation(out, module_->getOperation());
-    return out.str();
-  }
-  VeskContext &context() { return context_; }
 
  private:
   VeskContext context_;
