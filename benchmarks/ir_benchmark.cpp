@@ -165,32 +165,30 @@ namespace step {
 
 namespace {
 
-void BM_CreateInsert(benchmark::State& state) {
-  Fixture f;
+// Runs STEP once per iteration and empties the fixture's block, untimed, after every kBatch steps.
+template <typename Step>
+void inBatches(benchmark::State& state, Fixture& f, Step step) {
   size_t made = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(step::createInsert(f));
+    step();
     if (++made % kBatch == 0) {
       state.PauseTiming();
       f.clearBlock();
       state.ResumeTiming();
     }
   }
+}
+
+void BM_CreateInsert(benchmark::State& state) {
+  Fixture f;
+  inBatches(state, f, [&] { benchmark::DoNotOptimize(step::createInsert(f)); });
   state.SetItemsProcessed(state.iterations());
 }
 
 void BM_CreateInsertByName(benchmark::State& state) {
   Fixture f;
   OperationName name = f.context.getOperationName("bench.add");
-  size_t made = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(step::createInsertByName(f, name));
-    if (++made % kBatch == 0) {
-      state.PauseTiming();
-      f.clearBlock();
-      state.ResumeTiming();
-    }
-  }
+  inBatches(state, f, [&] { benchmark::DoNotOptimize(step::createInsertByName(f, name)); });
 }
 
 // The constant exists already, as every constant the decoder materialises does.
@@ -198,15 +196,7 @@ void BM_MaterializeExisting(benchmark::State& state) {
   Fixture f;
   Attribute seven = f.builder.getI32IntegerAttr(7);
   Location loc = UnknownLoc::get(&f.context);
-  size_t made = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(step::materialize(f, loc, seven));
-    if (++made % kBatch == 0) {
-      state.PauseTiming();
-      f.clearBlock();
-      state.ResumeTiming();
-    }
-  }
+  inBatches(state, f, [&] { benchmark::DoNotOptimize(step::materialize(f, loc, seven)); });
 }
 
 // A new integer attribute and so a new dictionary every time.
@@ -214,14 +204,9 @@ void BM_MaterializeFresh(benchmark::State& state) {
   Fixture f;
   Location loc = UnknownLoc::get(&f.context);
   int64_t next = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(step::materialize(f, loc, step::integerAttr(f.i32, next)));
-    if (++next % kBatch == 0) {
-      state.PauseTiming();
-      f.clearBlock();
-      state.ResumeTiming();
-    }
-  }
+  inBatches(state, f, [&] {
+    benchmark::DoNotOptimize(step::materialize(f, loc, step::integerAttr(f.i32, next++)));
+  });
 }
 
 void BM_Erase(benchmark::State& state) {
