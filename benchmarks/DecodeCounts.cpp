@@ -1,8 +1,8 @@
-// Decodes one generated module a few times, for instruction counts under callgrind, where wall
+// Decodes one generated module once, for instruction counts under callgrind, where wall
 // time is not stable: `deserialize_counts.sh` runs it with collection toggled on `countedDecode`
 // (and `countedTeardown` for the module's destruction) and divides by the instructions decoded.
 //
-// Usage: decode_counts SHAPE SCALE plain|structurized [RUNS]
+// Usage: decode_counts SHAPE SCALE plain|structurized
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,23 +24,21 @@ namespace vesk::bench {
 
 [[gnu::noinline]] void countedTeardown(OwningOpRef<spirv::ModuleOp> &module) { module = {}; }
 
-int run(std::string_view shapeName, size_t scale, bool structurize, int runs) {
+int run(std::string_view shapeName, size_t scale, bool structurize) {
   constexpr size_t kBaseInstructions = 100'000;
   for (const Shape &shape : allShapes()) {
     if (shapeName != shape.name) continue;
     std::vector<uint32_t> words = shape.build(kBaseInstructions * scale);
     spirv::DeserializationOptions options;
     options.structurizeControlFlowEnabled = structurize;
-    for (int i = 0; i < runs; ++i) {
-      VeskContext context;
-      spirv::registerSPIRVDialect(context);
-      auto module = countedDecode(words, &context, options);
-      if (!module) {
-        std::fprintf(stderr, "refused\n");
-        return 1;
-      }
-      countedTeardown(module);
+    VeskContext context;
+    spirv::registerSPIRVDialect(context);
+    auto module = countedDecode(words, &context, options);
+    if (!module) {
+      std::fprintf(stderr, "refused\n");
+      return 1;
     }
+    countedTeardown(module);
     std::printf("%zu\n", countInstructions(words));
     return 0;
   }
@@ -52,10 +50,9 @@ int run(std::string_view shapeName, size_t scale, bool structurize, int runs) {
 
 int main(int argc, char **argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: decode_counts SHAPE SCALE plain|structurized [RUNS]\n");
+    std::fprintf(stderr, "usage: decode_counts SHAPE SCALE plain|structurized\n");
     return 2;
   }
-  int runs = argc > 4 ? std::atoi(argv[4]) : 1;
   return vesk::bench::run(argv[1], std::strtoul(argv[2], nullptr, 10),
-                          std::string_view(argv[3]) == "structurized", runs);
+                          std::string_view(argv[3]) == "structurized");
 }
