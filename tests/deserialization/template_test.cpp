@@ -124,6 +124,13 @@ std::string setName(const char *row) {
   return "TOSA.001000.1";
 }
 
+// Hands WORDS to the dispatcher of ROW: by opcode for a core instruction, else by set and number.
+template <typename Row>
+bool dispatchRow(DecoderHarness &harness, const Row &row, const std::vector<uint32_t> &words) {
+  if (!row.set) return harness.dispatch(static_cast<Opcode>(row.key), words);
+  return harness.dispatchExtended(setName(row.set), row.key, words);
+}
+
 // Every generic row decodes with its operand count, and one word more gets the builder's message.
 TEST(GenericTable, EveryRowDecodesAndRefusesOneWordMore) {
   DecoderHarness harness(preludeModule());
@@ -132,19 +139,14 @@ TEST(GenericTable, EveryRowDecodesAndRefusesOneWordMore) {
     std::vector<uint32_t> words;
     if (row.hasResult) words = {kUint, kResult};
     words.insert(words.end(), row.operands, kOne);
-    auto run = [&](const std::vector<uint32_t> &w) {
-      if (!row.set) return harness.dispatch(static_cast<Opcode>(row.key), w);
-      return harness.dispatchExtended(setName(row.set), row.key, w);
-    };
-
-    ASSERT_TRUE(run(words)) << harness.message();
+    ASSERT_TRUE(dispatchRow(harness, row, words)) << harness.message();
     Operation *op = harness.last();
     EXPECT_EQ(op->getName().getStringRef(), row.name);
     EXPECT_EQ(op->getNumOperands(), row.operands);
     EXPECT_EQ(op->getNumResults(), row.hasResult ? 1u : 0u);
 
     words.push_back(kOne);
-    EXPECT_FALSE(run(words));
+    EXPECT_FALSE(dispatchRow(harness, row, words));
     EXPECT_EQ(harness.message(), "found more operands than expected when deserializing for " +
                                      row.name.str() + "; only " + std::to_string(words.size() - 1) +
                                      " of " + std::to_string(words.size()) + " processed");
@@ -211,11 +213,7 @@ TEST(DecoderTable, EveryRowDecodesAndRefusesOneWordMore) {
   for (const auto &row : kDecoderRows) {
     SCOPED_TRACE(row.className.str());
     Instance in = instanceOf(row);
-    auto run = [&](const std::vector<uint32_t> &words) {
-      if (!row.set) return harness.dispatch(static_cast<Opcode>(row.key), words);
-      return harness.dispatchExtended(setName(row.set), row.key, words);
-    };
-    ASSERT_TRUE(run(in.words)) << harness.message();
+    ASSERT_TRUE(dispatchRow(harness, row, in.words)) << harness.message();
     Operation *op = harness.last();
     EXPECT_EQ(op->getName().getStringRef(), row.operationName);
     EXPECT_EQ(op->getNumOperands(), in.operands);
@@ -225,11 +223,11 @@ TEST(DecoderTable, EveryRowDecodesAndRefusesOneWordMore) {
     in.words.push_back(kOne);
     ItemKind last = row.items.back().kind;
     if (last == ItemKind::OperandTail || last == ItemKind::LiteralI32Array) {
-      ASSERT_TRUE(run(in.words)) << harness.message();
+      ASSERT_TRUE(dispatchRow(harness, row, in.words)) << harness.message();
       EXPECT_EQ(harness.last()->getNumOperands(), in.operands + (last == ItemKind::OperandTail));
       continue;
     }
-    EXPECT_FALSE(run(in.words));
+    EXPECT_FALSE(dispatchRow(harness, row, in.words));
     EXPECT_EQ(harness.message(),
               "found more operands than expected when deserializing ::vesk::spirv::" +
                   row.className.str() + ", only " + std::to_string(in.words.size() - 1) + " of " +
@@ -266,9 +264,7 @@ TEST(DecoderTable, EveryConstantOrTypeItemRefusesOtherIds) {
         continue;
       }
       SCOPED_TRACE(item.name.str());
-      bool decoded = row.set ? harness.dispatchExtended(setName(row.set), row.key, words)
-                             : harness.dispatch(static_cast<Opcode>(row.key), words);
-      EXPECT_FALSE(decoded);
+      EXPECT_FALSE(dispatchRow(harness, row, words));
       EXPECT_EQ(harness.message(), expected);
     }
   }
