@@ -291,7 +291,7 @@ TEST(StructTypes, Table) {
 // Each pointer visits only the structs that wait for it: many waiting structs complete in time
 // linear in their number.
 TEST(StructTypes, ManyWaitingStructsCompleteInLinearTime) {
-  constexpr uint32_t kStructs = 20'000, kFirstStruct = 100'000, kFirstPointer = 200'000;
+  constexpr uint32_t kStructs = 50'000, kFirstStruct = 100'000, kFirstPointer = 200'000;
   std::string outcomeText = outcome([](WordBuilder &b) {
     for (uint32_t i = 0; i < kStructs; ++i) {
       name(b, kFirstStruct + i, ("S" + std::to_string(i)).c_str());
@@ -308,7 +308,9 @@ TEST(StructTypes, ManyWaitingStructsCompleteInLinearTime) {
 TEST(StructTypes, OfABlockAndALinkedListFromAssembly) {
   auto words = readWordFile(VESK_DESERIALIZATION_TEST_DIR "/types_structs.spv");
   ASSERT_TRUE(words);
-  EXPECT_EQ(decode(*words).ir, R"(spirv.module {addressing_model = PhysicalStorageBuffer64, memory_model = GLSL450, vce_triple = vce<1.5, [Shader, Linkage, PhysicalStorageBufferAddresses], [SPV_KHR_physical_storage_buffer]>}
+  EXPECT_EQ(
+      decode(*words).ir,
+      R"(spirv.module {addressing_model = PhysicalStorageBuffer64, memory_model = GLSL450, vce_triple = vce<1.5, [Shader, Linkage, PhysicalStorageBufferAddresses], [SPV_KHR_physical_storage_buffer]>}
   block0:
     spirv.GlobalVariable {type = ptr<struct<Camera, (matrix<4 x vector<4xf32>> [0, ColMajor, MatrixStride=16], vector<2xf32> [64], array<3 x vector<4xf32>, stride=16> [80]), Block>, Uniform>, sym_name = "camera"}
     spirv.GlobalVariable {type = ptr<struct<Lists, (ptr<struct<Node, (i32 [0], ptr<struct<Node>, PhysicalStorageBuffer> [8])>, PhysicalStorageBuffer> [0], ptr<struct<Node, (i32 [0], ptr<struct<Node>, PhysicalStorageBuffer> [8])>, PhysicalStorageBuffer> [8]), Block>, StorageBuffer>, sym_name = "lists"}
