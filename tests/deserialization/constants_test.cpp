@@ -8,6 +8,7 @@
 
 #include "support/Decode.h"
 #include "support/WordBuilder.h"
+#include "test_files.h"
 #include "vesk/IR/Printer.h"
 #include "vesk/IR/VeskContext.h"
 #include "vesk/SPIRVDialect/SPIRVEnums.h"
@@ -18,12 +19,6 @@ namespace vesk::test {
 namespace {
 
 using spirv::Opcode;
-
-std::vector<uint32_t> readAssembled(const std::string &name) {
-  auto words = readWordFile(VESK_DESERIALIZATION_TEST_DIR "/" + name + ".spv");
-  if (!words) ADD_FAILURE() << "cannot read " << name << ".spv";
-  return words ? *words : std::vector<uint32_t>{};
-}
 
 // A decoded module whose ids a test resolves, as a decoder of a later instruction would.
 class Decoder {

@@ -6,6 +6,7 @@
 
 #include "support/Decode.h"
 #include "support/WordBuilder.h"
+#include "test_files.h"
 #include "vesk/SPIRVDialect/SPIRVEnums.h"
 
 namespace vesk::test {
@@ -22,8 +23,7 @@ std::string functionsOf(const std::string &module) {
 }
 
 std::vector<uint32_t> shapeWords(const std::string &shape) {
-  auto words = readWordFile(VESK_DESERIALIZATION_TEST_DIR "/structurizer_" + shape + ".spv");
-  return words ? *words : std::vector<uint32_t>();
+  return readAssembled("structurizer_" + shape);
 }
 
 struct Shape {

@@ -7,6 +7,7 @@
 
 #include "support/Decode.h"
 #include "support/WordBuilder.h"
+#include "test_files.h"
 #include "vesk/SPIRVDialect/SPIRVEnums.h"
 
 namespace vesk::test {
@@ -306,10 +307,8 @@ TEST(StructTypes, ManyWaitingStructsCompleteInLinearTime) {
 }
 
 TEST(StructTypes, OfABlockAndALinkedListFromAssembly) {
-  auto words = readWordFile(VESK_DESERIALIZATION_TEST_DIR "/types_structs.spv");
-  ASSERT_TRUE(words);
   EXPECT_EQ(
-      decode(*words).ir,
+      decodeFile("types_structs").ir,
       R"(spirv.module {addressing_model = PhysicalStorageBuffer64, memory_model = GLSL450, vce_triple = vce<1.5, [Shader, Linkage, PhysicalStorageBufferAddresses], [SPV_KHR_physical_storage_buffer]>}
   block0:
     spirv.GlobalVariable {type = ptr<struct<Camera, (matrix<4 x vector<4xf32>> [0, ColMajor, MatrixStride=16], vector<2xf32> [64], array<3 x vector<4xf32>, stride=16> [80]), Block>, Uniform>, sym_name = "camera"}
