@@ -43,7 +43,7 @@ zarn::LogicalResult Deserializer::processBranch(zarn::ArrayRef<uint32_t> operand
     return emitError(unknownLoc, "OpBranch must take exactly one target label");
   Block *target = getTargetBlock(operands[0], "OpBranch");
   if (!target) return zarn::failure();
-  BranchOp::create(opBuilder, createFileLineColLoc(opBuilder), target);
+  noteBranch(BranchOp::create(opBuilder, createFileLineColLoc(opBuilder), target).getOperation());
   clearDebugLine();
   return zarn::success();
 }
@@ -67,8 +67,9 @@ zarn::LogicalResult Deserializer::processBranchConditional(zarn::ArrayRef<uint32
 
   std::optional<std::pair<uint32_t, uint32_t>> weights;
   if (operands.size() == kWeightedBranchConditionalWords) weights = {operands[3], operands[4]};
-  BranchConditionalOp::create(opBuilder, createFileLineColLoc(opBuilder), condition, trueBlock,
-                              ValueRange(), falseBlock, ValueRange(), weights);
+  noteBranch(BranchConditionalOp::create(opBuilder, createFileLineColLoc(opBuilder), condition,
+                                         trueBlock, ValueRange(), falseBlock, ValueRange(), weights)
+                 .getOperation());
   clearDebugLine();
   return zarn::success();
 }
@@ -109,7 +110,8 @@ zarn::LogicalResult Deserializer::processSwitch(zarn::ArrayRef<uint32_t> operand
     if (!target) return zarn::failure();
     targets.push_back(target);
   }
-  SwitchOp::create(opBuilder, loc, selector, defaultBlock, ValueRange(), values, targets);
+  noteBranch(SwitchOp::create(opBuilder, loc, selector, defaultBlock, ValueRange(), values, targets)
+                 .getOperation());
   clearDebugLine();
   return zarn::success();
 }

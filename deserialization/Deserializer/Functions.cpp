@@ -178,6 +178,7 @@ zarn::LogicalResult Deserializer::setFunctionArgAttrs(uint32_t argId,
 
 zarn::LogicalResult Deserializer::processFunctionEnd(zarn::ArrayRef<uint32_t> operands) {
   if (!operands.empty()) return emitError(unknownLoc, "unexpected operands for OpFunctionEnd");
+  closeBlock();
   for (uint32_t id : functionLabelIds) {
     if (idKinds.lookup(id) & kClosedLabelId) return reportLabelOfAnotherBody(id);
     markId(id, kClosedLabelId);
@@ -186,6 +187,8 @@ zarn::LogicalResult Deserializer::processFunctionEnd(zarn::ArrayRef<uint32_t> op
   if (zarn::failed(structurizeControlFlow())) return zarn::failure();
   // Kept or not, the merges of this body concern no other: the map stays one body's size.
   mergeInfoByHeader.clear();
+  crossBlockValues.clear();
+  innerBranchBlocks.clear();
 
   for (uint32_t id : functionLabelIds) {
     blockMap.erase(id);
@@ -207,9 +210,17 @@ zarn::LogicalResult Deserializer::processLabel(zarn::ArrayRef<uint32_t> operands
   if (idKinds.lookup(operands[0]) & kLabelledId)
     return emitError(unknownLoc, "a second OpLabel for <id> ") << operands[0];
   markId(operands[0], kLabelledId);
+  closeBlock();
   opBuilder.setInsertionPointToStart(block);
   curBlock = block;
   return zarn::success();
+}
+
+void Deserializer::closeBlock() {
+  if (!curBlockBranch) return;
+  Block *block = curBlockBranch->getBlock();
+  if (curBlockBranch != &block->back()) innerBranchBlocks.push_back(block);
+  curBlockBranch = nullptr;
 }
 
 Block *Deserializer::getOrCreateBlock(uint32_t id) {
@@ -254,7 +265,11 @@ bool Deserializer::isVisibleHere(Value value) const {
 }
 
 zarn::LogicalResult Deserializer::checkVisibleElsewhere(uint32_t id, Value value) {
-  if (isVisibleHere(value)) return zarn::success();
+  if (isVisibleHere(value)) {
+    if (options.structurizeControlFlowEnabled && curFunction)
+      crossBlockValues.push_back({value, definingBlock(value)});
+    return zarn::success();
+  }
   return emitError(unknownLoc, "result <id> ")
          << id << " is used outside the function or graph that defines it";
 }

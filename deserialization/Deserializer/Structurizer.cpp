@@ -65,8 +65,6 @@ constexpr const char kBlockUsedOutside[] =
     "selection/loop construct";
 constexpr const char kLoopMergePhi[] = "OpPhi in loop merge block unimplemented";
 
-using MergeInfoMap = zarn::MapVector<Block *, BlockMergeInfo>;
-
 // One construct: its blocks as recorded, kept current while others are rewritten.
 struct Construct {
   Block *header;
@@ -92,6 +90,8 @@ struct BlockState {
   uint32_t targets = 0;
   // For a block that holds region operations: how deep they nest.
   uint32_t depth = 0;
+  // The first of its values that may be used in another block (a chain through `candidates`).
+  uint32_t candidates = kNone;
 };
 
 // A construct whose blocks are being gathered, breadth first from the header.
@@ -110,9 +110,14 @@ class ControlFlowStructurizer {
  public:
   // The names are those of spirv.Constant, spirv.Undef and a constant's "value", which breaks
   // and continues need for the values they pass.
-  ControlFlowStructurizer(Region &body, const MergeInfoMap &worklist, Location unknownLoc,
+  // `crossBlockValues` are the values used in a block other than their own as decoded, and
+  // `innerBranchBlocks` the blocks where more operations follow a branch.
+  ControlFlowStructurizer(Region &body, zarn::ArrayRef<std::pair<Block *, BlockMergeInfo>> worklist,
+                          zarn::ArrayRef<CrossBlockValue> crossBlockValues,
+                          zarn::ArrayRef<Block *> innerBranchBlocks, Location unknownLoc,
                           OperationName constantName, OperationName undefName, StringAttr valueName)
       : body(body),
+        innerBranchBlocks(innerBranchBlocks.begin(), innerBranchBlocks.end()),
         unknownLoc(unknownLoc),
         builder(body.getContext()),
         constantName(constantName),
@@ -129,11 +134,35 @@ class ControlFlowStructurizer {
       namedBy[info.mergeTarget].push_back(index);
       if (info.continueTarget) namedBy[info.continueTarget].push_back(index);
     }
+    candidates.reserve(crossBlockValues.size());
+    for (auto [value, definedIn] : crossBlockValues) addCandidate(definedIn, value);
   }
 
   zarn::LogicalResult run();
 
  private:
+  // The body was made long before it is rewritten, so little of it is still in the cache; each
+  // construct asks for the memory of one a few places ahead, which then arrives while others are
+  // rewritten. A construct's blocks and operations were made just before its merge block, so
+  // they lie in the memory before it; the header was split off after them all.
+  static constexpr uint32_t kPrefetchAhead = 6;
+  static constexpr size_t kPrefetchBytesBeforeMerge = 6144, kPrefetchBytesAfterBlock = 256;
+  static constexpr size_t kCacheLine = 64;
+  static void prefetch(const Construct &construct) {
+    auto merge = reinterpret_cast<uintptr_t>(construct.merge);
+    auto header = reinterpret_cast<uintptr_t>(construct.header);
+    // A prefetch never faults, wherever it points.
+    auto ask = [](uintptr_t address) {
+      __builtin_prefetch(reinterpret_cast<const void *>(address));
+    };
+    for (size_t offset = 0; offset < kPrefetchBytesBeforeMerge; offset += kCacheLine)
+      ask(merge - kPrefetchBytesBeforeMerge + offset);
+    for (size_t offset = 0; offset < kPrefetchBytesAfterBlock; offset += kCacheLine) {
+      ask(merge + offset);
+      ask(header + offset);
+    }
+  }
+
   zarn::LogicalResult push(uint32_t index);
   // Gathers until the frame is complete or reaches the header of a construct still to do, which
   // `nested` then names.
@@ -189,6 +218,14 @@ class ControlFlowStructurizer {
   zarn::LogicalResult checkEdges(const Frame &frame);
   // Records the values of the construct used outside it, and those uses.
   zarn::LogicalResult collectEscapes(const Frame &frame);
+  // The values of `block` that may be used in another, each once, in the block's order: results
+  // by their operation's place, then arguments.
+  void candidatesOf(Block *block);
+  void addCandidate(Block *block, Value value) {
+    uint32_t &first = states[block].candidates;
+    candidates.push_back({value, first});
+    first = static_cast<uint32_t>(candidates.size() - 1);
+  }
   // Records the uses of `value` outside the construct as uses of result `result`.
   void collectOutsideUses(Value value, Block *definingBlock, uint32_t index, unsigned result);
   // The depth of regions the construct's region will start, refused past the limit.
@@ -215,17 +252,13 @@ class ControlFlowStructurizer {
   void claim(Block *block, uint32_t index) { states[block].claim = index; }
   // The block of the function body that holds `block`, itself when it is one.
   Block *topLevel(Block *block);
-  bool isInside(Operation *user, Block *definingBlock, uint32_t index) {
-    Block *block = user->getBlock();
+  // Whether a use in `block` of a value of `definingBlock` lies inside construct `index`.
+  bool isInside(Block *block, Block *definingBlock, uint32_t index) {
     return block == definingBlock || isClaimedBy(topLevel(block), index);
-  }
-  // Region operations go first in the block that holds them.
-  static bool holdsRegion(Block *block) {
-    return !block->empty() && isa<SelectionOp, LoopOp>(&block->front());
   }
   bool hasPredecessorOutside(Block *block, uint32_t index) {
     for (BlockOperand &use : block->getUses())
-      if (!isInside(use.getOwner(), nullptr, index)) return true;
+      if (!isInside(use.getOwner()->getBlock(), nullptr, index)) return true;
     return false;
   }
   zarn::LogicalResult refuseOutsideUse() { return emitError(body.getLoc(), kBlockUsedOutside); }
@@ -237,6 +270,15 @@ class ControlFlowStructurizer {
   }
 
   Region &body;
+  zarn::DenseSet<Block *> innerBranchBlocks;
+  // The values that may leave a construct, chained per block from `BlockState::candidates`;
+  // a value that has moved to another block since is passed over.
+  struct Candidate {
+    Value value;
+    uint32_t next;
+  };
+  zarn::SmallVector<Candidate, 0> candidates;
+  zarn::SmallVector<Value, 8> blockCandidates;
   Location unknownLoc;
   OpBuilder builder;
   OperationName constantName, undefName;
@@ -279,6 +321,7 @@ class ControlFlowStructurizer {
 
 zarn::LogicalResult ControlFlowStructurizer::run() {
   for (uint32_t index = 0; index < constructs.size(); ++index) {
+    if (index + kPrefetchAhead < constructs.size()) prefetch(constructs[index + kPrefetchAhead]);
     if (constructs[index].done) continue;
     if (zarn::failed(push(index))) return zarn::failure();
     while (!frames.empty()) {
@@ -340,6 +383,8 @@ zarn::LogicalResult ControlFlowStructurizer::gather(Frame &frame, std::optional<
       if (successor->getParent() != &body) return refuseOutsideUse();
       state.claim = frame.construct;
       frame.blocks.push_back(successor);
+      // Read once the blocks before it are: by then at hand.
+      __builtin_prefetch(successor);
     }
   }
   return zarn::success();
@@ -402,39 +447,73 @@ zarn::LogicalResult ControlFlowStructurizer::checkEdges(const Frame &frame) {
 
 void ControlFlowStructurizer::collectOutsideUses(Value value, Block *definingBlock, uint32_t index,
                                                  unsigned result) {
-  for (OpOperand &use : value.getUses())
-    if (!isInside(use.getOwner(), definingBlock, index)) outsideUses.push_back({&use, result});
+  // The uses of one block lie together in the list, so each block is asked about once or so.
+  Block *asked = nullptr;
+  bool inside = true;
+  for (OpOperand &use : value.getUses()) {
+    Block *block = use.getOwner()->getBlock();
+    if (block != asked) {
+      asked = block;
+      inside = isInside(block, definingBlock, index);
+    }
+    if (!inside) outsideUses.push_back({&use, result});
+  }
+}
+
+void ControlFlowStructurizer::candidatesOf(Block *block) {
+  blockCandidates.clear();
+  for (uint32_t c = stateOf(block).candidates; c != kNone; c = candidates[c].next)
+    if (candidates[c].value.getParentBlock() == block)
+      blockCandidates.push_back(candidates[c].value);
+  if (blockCandidates.size() < 2) return;
+  auto before = [](Value a, Value b) {
+    auto argumentA = dyn_cast<BlockArgument>(a), argumentB = dyn_cast<BlockArgument>(b);
+    if (argumentA || argumentB)
+      return argumentA && argumentB ? argumentA.getArgNumber() < argumentB.getArgNumber()
+                                    : !argumentA;
+    Operation *opA = cast<OpResult>(a).getOwner(), *opB = cast<OpResult>(b).getOwner();
+    if (opA != opB) return opA->isBeforeInBlock(opB);
+    return cast<OpResult>(a).getResultNumber() < cast<OpResult>(b).getResultNumber();
+  };
+  std::sort(blockCandidates.begin(), blockCandidates.end(), before);
+  blockCandidates.erase(std::unique(blockCandidates.begin(), blockCandidates.end()),
+                        blockCandidates.end());
 }
 
 zarn::LogicalResult ControlFlowStructurizer::collectEscapes(const Frame &frame) {
   for (Block *block : frame.blocks) {
-    for (Operation &op : *block) {
-      if (op.getNumSuccessors() != 0 && &op != &block->back())
-        return emitError(body.getLoc(),
-                         "failed control flow structurization: a branch is not the last "
-                         "instruction of its block");
-      unsigned numResults = op.getNumResults();
-      if (numResults == 0) continue;
+    if (!innerBranchBlocks.empty() && innerBranchBlocks.contains(block))
+      return emitError(body.getLoc(),
+                       "failed control flow structurization: a branch is not the last "
+                       "instruction of its block");
+    candidatesOf(block);
+    Operation *previous = nullptr;
+    for (Value value : blockCandidates) {
+      if (auto argument = dyn_cast<BlockArgument>(value)) {
+        // The entry block's arguments are the function's parameters, visible everywhere.
+        if (block->isEntryBlock()) continue;
+        size_t before = outsideUses.size();
+        collectOutsideUses(argument, block, frame.construct,
+                           static_cast<unsigned>(resultTypes.size()));
+        if (outsideUses.size() == before) continue;
+        escapes.push_back(argument);
+        resultTypes.push_back(argument.getType());
+        continue;
+      }
+      Operation *op = cast<OpResult>(value).getOwner();
+      if (op == previous) continue;
+      previous = op;
       size_t before = outsideUses.size();
       auto first = static_cast<unsigned>(resultTypes.size());
+      unsigned numResults = op->getNumResults();
       for (unsigned i = 0; i < numResults; ++i)
-        collectOutsideUses(op.getResult(i), block, frame.construct, first + i);
+        collectOutsideUses(op->getResult(i), block, frame.construct, first + i);
       if (outsideUses.size() == before) continue;
       // Every result leaves, used or not, so that they keep their order.
       for (unsigned i = 0; i < numResults; ++i) {
-        escapes.push_back(op.getResult(i));
-        resultTypes.push_back(op.getResultType(i));
+        escapes.push_back(op->getResult(i));
+        resultTypes.push_back(op->getResultType(i));
       }
-    }
-    // The entry block's arguments are the function's parameters, visible everywhere.
-    if (block->isEntryBlock()) continue;
-    for (BlockArgument argument : block->getArguments()) {
-      size_t before = outsideUses.size();
-      collectOutsideUses(argument, block, frame.construct,
-                         static_cast<unsigned>(resultTypes.size()));
-      if (outsideUses.size() == before) continue;
-      escapes.push_back(argument);
-      resultTypes.push_back(argument.getType());
     }
   }
   return zarn::success();
@@ -442,8 +521,9 @@ zarn::LogicalResult ControlFlowStructurizer::collectEscapes(const Frame &frame) 
 
 zarn::FailureOr<uint32_t> ControlFlowStructurizer::regionDepth(const Frame &frame) {
   uint32_t inner = 0;
-  for (Block *block : frame.blocks)
-    if (holdsRegion(block)) inner = std::max(inner, stateOf(block).depth);
+  // Only blocks that hold region operations have a depth: those operations stay first in them,
+  // or move on with the operations of a merge block, whose depth goes with them.
+  for (Block *block : frame.blocks) inner = std::max(inner, stateOf(block).depth);
   if (inner >= limits::kMaxConstructNestingDepth) {
     (void)refuseDepth(constructs[frame.construct].loc);
     return zarn::failure();
@@ -637,8 +717,11 @@ void ControlFlowStructurizer::placeRegion(const Frame &frame, Rewrite &rewrite) 
   if (rewrite.mergeEnteredOutside || rewrite.mergeMovesIn || rewrite.hasExits) {
     rewrite.landing = Block::create(body.getContext());
     rewrite.landing->insertBefore(merge);
-    if (rewrite.mergeMovesIn)
+    if (rewrite.mergeMovesIn) {
       rewrite.landing->getOperations().splice(rewrite.landing->end(), merge->getOperations());
+      // The values of those operations went with them.
+      states[rewrite.landing].candidates = stateOf(merge).candidates;
+    }
   }
   if (construct.isLoop && !rewrite.headerIsEntry)
     for (BlockArgument argument : construct.header->getArguments())
@@ -748,7 +831,13 @@ void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite)
     builder.setInsertionPointToEnd(construct.header);
     BranchOp::create(builder, loc, rewrite.landing);
   }
-  for (auto [use, result] : outsideUses) use->set(rewrite.op->getResult(result));
+  // The results used outside may leave the constructs around this one in turn.
+  unsigned recorded = kNone;
+  for (auto [use, result] : outsideUses) {
+    use->set(rewrite.op->getResult(result));
+    if (result != recorded) addCandidate(rewrite.landing, rewrite.op->getResult(result));
+    recorded = result;
+  }
 }
 
 void ControlFlowStructurizer::routeExits(const Frame &frame, const Rewrite &rewrite) {
@@ -857,12 +946,13 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
   // The entries are this body's: the end of every function and graph empties the map.
   Region &body = curFunction->getBody();
   (void)splitSelectionHeader();
-  ControlFlowStructurizer structurizer(body, mergeInfoByHeader, unknownLoc,
-                                       materializedNames.constant, materializedNames.undef,
-                                       materializedNames.value);
+  ControlFlowStructurizer structurizer(body, constructWorklist, crossBlockValues, innerBranchBlocks,
+                                       unknownLoc, materializedNames.constant,
+                                       materializedNames.undef, materializedNames.value);
   zarn::LogicalResult result = structurizer.run();
   // Nothing of this body may be met again as a construct of the next one.
   mergeInfoByHeader.clear();
+  constructWorklist.clear();
   return result;
 }
 
@@ -871,21 +961,18 @@ zarn::LogicalResult Deserializer::splitSelectionHeader() {
   mergeTargets.reserve(mergeInfoByHeader.size());
   for (auto &[header, info] : mergeInfoByHeader) mergeTargets.insert(info.mergeTarget);
 
-  bool split = false;
-  MergeInfoMap rekeyed;
-  rekeyed.reserve(mergeInfoByHeader.size());
+  constructWorklist.clear();
+  constructWorklist.reserve(mergeInfoByHeader.size());
   for (auto &[header, info] : mergeInfoByHeader) {
     Block *key = header;
     if (!info.continueTarget && needsSplit(header, mergeTargets)) {
       key = header->splitBlock(&header->back());
       OpBuilder builder = OpBuilder::atBlockEnd(header);
       BranchOp::create(builder, header->getParent()->getLoc(), key);
-      split = true;
     }
-    rekeyed.try_emplace(key, info);
+    // The entries keep their order: the split one now under the block with the branch.
+    constructWorklist.push_back({key, info});
   }
-  // The entries keep their order: the split one now under the block with the branch.
-  if (split) mergeInfoByHeader = std::move(rekeyed);
   return zarn::success();
 }
 

@@ -614,6 +614,8 @@ const Refusal kRefusals[] = {
      "failed control flow structurization: block has uses outside of the enclosing "
      "selection/loop construct"},
     {"loop_merge_phi", "OpPhi in loop merge block unimplemented"},
+    {"branch_not_last",
+     "failed control flow structurization: a branch is not the last instruction of its block"},
 };
 
 TEST(Structurizer, Refusals) {

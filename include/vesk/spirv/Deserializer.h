@@ -58,6 +58,12 @@ struct BlockMergeInfo {
   uint32_t controlWord = 0;
 };
 
+// A value used in a block other than its own, and the block that defines it.
+struct CrossBlockValue {
+  Value value;
+  Block *definedIn;
+};
+
 // An OpSpecConstantOp, decoded afresh at each use.
 struct SpecConstOperationMaterializationInfo {
   Opcode enclosedOpcode;
@@ -202,6 +208,13 @@ class VESK_SPIRV_API Deserializer {
   zarn::LogicalResult wireUpBlockArgument();
   zarn::LogicalResult structurizeControlFlow();
   zarn::LogicalResult splitSelectionHeader();
+  // For the structurizer, which would otherwise walk every operation of the body again: notes a
+  // branch made in the current block, and at the block's end whether operations followed it.
+  void noteBranch(Operation *branch) {
+    if (options.structurizeControlFlowEnabled && curFunction && !curBlockBranch)
+      curBlockBranch = branch;
+  }
+  void closeBlock();
 
   //===--- ARM graphs ---===//
   zarn::LogicalResult processGraphARM(zarn::ArrayRef<uint32_t> operands);
@@ -259,6 +272,9 @@ class VESK_SPIRV_API Deserializer {
   zarn::DenseMap<uint32_t, GraphARMOp> graphMap;
   zarn::DenseIdMap<Block *> blockMap;
   zarn::MapVector<Block *, BlockMergeInfo> mergeInfoByHeader;
+  // The same constructs in the same order as the structurizer takes them: under the block that
+  // now holds a split header's branch.
+  zarn::SmallVector<std::pair<Block *, BlockMergeInfo>, 0> constructWorklist;
   // The values that each edge passes to its target's phis, one per phi in phi order. Edges are
   // kept in the order first named, so that no diagnostic depends on addresses; each edge's
   // values are a chain through `phiEdgeValues`, so that every record is plain data and the
@@ -280,6 +296,13 @@ class VESK_SPIRV_API Deserializer {
   // The blocks of the current body that have phis, so that the end of the body checks their
   // edges without walking every block.
   zarn::SmallVector<Block *, 0> phiBlocks;
+  // With structurizing on, of the open function: the values used in a block other than their
+  // own (the only ones that can leave a construct), with that block, once per such use; the
+  // first branch of the current block; and the blocks where more operations follow their first
+  // branch.
+  zarn::SmallVector<CrossBlockValue, 0> crossBlockValues;
+  Operation *curBlockBranch = nullptr;
+  zarn::SmallVector<Block *, 0> innerBranchBlocks;
   zarn::DenseIdMap<Value> valueMap;
   zarn::DenseMap<uint32_t, Type> undefMap;
   zarn::DenseIdMap<zarn::StringRef> nameMap;
