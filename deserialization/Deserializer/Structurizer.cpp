@@ -143,11 +143,12 @@ class ControlFlowStructurizer {
  private:
   // The body was made long before it is rewritten, so little of it is still in the cache; each
   // construct asks for the memory of one a few places ahead, which then arrives while others are
-  // rewritten. A construct's blocks and operations were made just before its merge block, so
-  // they lie in the memory before it; the header was split off after them all.
+  // rewritten. A construct's blocks are made when first named, its merge block by the header's
+  // merge instruction, so they and the operations decoded after them lie around the merge block;
+  // a split header was made after all of them.
   static constexpr uint32_t kPrefetchAhead = 6;
-  static constexpr size_t kPrefetchBytesBeforeMerge = 6144, kPrefetchBytesAfterBlock = 256;
-  static constexpr size_t kCacheLine = 64;
+  static constexpr size_t kPrefetchBytesBeforeMerge = 1024, kPrefetchBytesAfterMerge = 4096;
+  static constexpr size_t kPrefetchBytesOfHeader = 256, kCacheLine = 64;
   static void prefetch(const Construct &construct) {
     auto merge = reinterpret_cast<uintptr_t>(construct.merge);
     auto header = reinterpret_cast<uintptr_t>(construct.header);
@@ -155,12 +156,11 @@ class ControlFlowStructurizer {
     auto ask = [](uintptr_t address) {
       __builtin_prefetch(reinterpret_cast<const void *>(address));
     };
-    for (size_t offset = 0; offset < kPrefetchBytesBeforeMerge; offset += kCacheLine)
+    for (size_t offset = 0; offset < kPrefetchBytesBeforeMerge + kPrefetchBytesAfterMerge;
+         offset += kCacheLine)
       ask(merge - kPrefetchBytesBeforeMerge + offset);
-    for (size_t offset = 0; offset < kPrefetchBytesAfterBlock; offset += kCacheLine) {
-      ask(merge + offset);
+    for (size_t offset = 0; offset < kPrefetchBytesOfHeader; offset += kCacheLine)
       ask(header + offset);
-    }
   }
 
   zarn::LogicalResult push(uint32_t index);
@@ -383,8 +383,9 @@ zarn::LogicalResult ControlFlowStructurizer::gather(Frame &frame, std::optional<
       if (successor->getParent() != &body) return refuseOutsideUse();
       state.claim = frame.construct;
       frame.blocks.push_back(successor);
-      // Read once the blocks before it are: by then at hand.
-      __builtin_prefetch(successor);
+      // Its branch may have been rebuilt since, far from the block: asked for now, it is at hand
+      // once the blocks before this one are read.
+      if (!successor->empty()) __builtin_prefetch(&successor->back());
     }
   }
   return zarn::success();
@@ -930,6 +931,10 @@ void ControlFlowStructurizer::finish(const Frame &frame, const Rewrite &rewrite)
   construct.done = true;
 }
 
+// How many entries ahead splitting asks for a header's terminator (and twice as many for the
+// block itself).
+constexpr size_t kSplitPrefetchAhead = 4;
+
 // A selection header is split when it holds more than its branch, has phis, or is another
 // construct's merge block, so that the construct starts in a block of its own.
 bool needsSplit(Block *header, const zarn::DenseSet<Block *> &mergeTargets) {
@@ -961,17 +966,24 @@ zarn::LogicalResult Deserializer::splitSelectionHeader() {
   mergeTargets.reserve(mergeInfoByHeader.size());
   for (auto &[header, info] : mergeInfoByHeader) mergeTargets.insert(info.mergeTarget);
 
-  constructWorklist.clear();
-  constructWorklist.reserve(mergeInfoByHeader.size());
-  for (auto &[header, info] : mergeInfoByHeader) {
-    Block *key = header;
-    if (!info.continueTarget && needsSplit(header, mergeTargets)) {
-      key = header->splitBlock(&header->back());
-      OpBuilder builder = OpBuilder::atBlockEnd(header);
-      BranchOp::create(builder, header->getParent()->getLoc(), key);
+  constructWorklist.assign(mergeInfoByHeader.begin(), mergeInfoByHeader.end());
+  size_t count = constructWorklist.size();
+  for (size_t i = 0; i < count; ++i) {
+    // The headers were made long ago: each is asked for a few entries ahead, its terminator once
+    // the block is at hand.
+    if (i + 2 * kSplitPrefetchAhead < count)
+      __builtin_prefetch(constructWorklist[i + 2 * kSplitPrefetchAhead].first);
+    if (i + kSplitPrefetchAhead < count) {
+      Block *ahead = constructWorklist[i + kSplitPrefetchAhead].first;
+      if (!ahead->empty()) __builtin_prefetch(&ahead->back());
     }
-    // The entries keep their order: the split one now under the block with the branch.
-    constructWorklist.push_back({key, info});
+    auto &[header, info] = constructWorklist[i];
+    if (info.continueTarget || !needsSplit(header, mergeTargets)) continue;
+    // The entry keeps its place, under the block that now holds the branch.
+    Block *key = header->splitBlock(&header->back());
+    OpBuilder builder = OpBuilder::atBlockEnd(header);
+    BranchOp::create(builder, header->getParent()->getLoc(), key);
+    header = key;
   }
   return zarn::success();
 }
