@@ -92,6 +92,8 @@ struct BlockState {
   uint32_t depth = 0;
   // The first of its values that may be used in another block (a chain through `candidates`).
   uint32_t candidates = kNone;
+  // The constructs that name it as their merge or continue block (a list in `namedLists`).
+  uint32_t namedBy = kNone;
 };
 
 // A construct whose blocks are being gathered, breadth first from the header.
@@ -125,14 +127,13 @@ class ControlFlowStructurizer {
         valueName(valueName) {
     constructs.reserve(worklist.size());
     states.reserve(4 * worklist.size());
-    namedBy.reserve(worklist.size());
     for (const auto &[header, info] : worklist) {
       auto index = static_cast<uint32_t>(constructs.size());
       constructs.push_back({header, info.mergeTarget, info.continueTarget, info.loc,
                             info.controlWord, info.continueTarget != nullptr});
       states[header].pending = index;
-      namedBy[info.mergeTarget].push_back(index);
-      if (info.continueTarget) namedBy[info.continueTarget].push_back(index);
+      nameIn(info.mergeTarget, index);
+      if (info.continueTarget) nameIn(info.continueTarget, index);
     }
     candidates.reserve(crossBlockValues.size());
     for (auto [value, definedIn] : crossBlockValues) addCandidate(definedIn, value);
@@ -232,6 +233,15 @@ class ControlFlowStructurizer {
   zarn::FailureOr<uint32_t> regionDepth(const Frame &frame);
   // Moves the records that name `from` (but `index`) as merge or continue block to `to`.
   void repoint(Block *from, Block *to, uint32_t index);
+  // Notes that construct `index` names `target` as its merge or continue block.
+  void nameIn(Block *target, uint32_t index) {
+    uint32_t &list = states[target].namedBy;
+    if (list == kNone) {
+      list = static_cast<uint32_t>(namedLists.size());
+      namedLists.emplace_back();
+    }
+    namedLists[list].push_back(index);
+  }
 
   BlockState stateOf(Block *block) const {
     auto state = states.find(block);
@@ -286,8 +296,8 @@ class ControlFlowStructurizer {
   zarn::SmallVector<Construct, 0> constructs;
   // What is known of each block, in one table so that gathering asks once.
   zarn::DenseMap<Block *, BlockState> states;
-  // The constructs that name a block as their merge or continue block.
-  zarn::DenseMap<Block *, zarn::SmallVector<uint32_t, 1>> namedBy;
+  // For `BlockState::namedBy`.
+  zarn::SmallVector<zarn::SmallVector<uint32_t, 1>, 0> namedLists;
   zarn::SmallVector<Frame, 4> frames;
   // For some blocks inside regions: a block that held them when last asked (a union-find forest
   // whose roots are the blocks of the function body), and the blocks visited on the way.
@@ -554,13 +564,12 @@ Block *ControlFlowStructurizer::topLevel(Block *block) {
 }
 
 void ControlFlowStructurizer::repoint(Block *from, Block *to, uint32_t index) {
-  auto named = namedBy.find(from);
-  if (named == namedBy.end()) return;
-  zarn::SmallVector<uint32_t, 1> users = std::move(named->second);
-  namedBy.erase(named);
-  zarn::SmallVector<uint32_t, 1> &now = namedBy[to];
+  auto found = states.find(from);
+  if (found == states.end() || found->second.namedBy == kNone) return;
+  uint32_t list = std::exchange(found->second.namedBy, kNone);
+  zarn::SmallVector<uint32_t, 1> &users = namedLists[list];
+  users.erase(std::remove(users.begin(), users.end(), index), users.end());
   for (uint32_t user : users) {
-    if (user == index) continue;
     Construct &construct = constructs[user];
     bool gathering = construct.started && !construct.done;
     auto retarget = [&](Block *&target, bool counted) {
@@ -572,8 +581,12 @@ void ControlFlowStructurizer::repoint(Block *from, Block *to, uint32_t index) {
     };
     retarget(construct.merge, true);
     retarget(construct.continueTarget, construct.isLoop);
-    now.push_back(user);
   }
+  uint32_t &now = states[to].namedBy;
+  if (now == kNone)
+    now = list;
+  else
+    namedLists[now].append(users.begin(), users.end());
 }
 
 void ControlFlowStructurizer::countTargets(const Construct &construct, bool gathering) {
