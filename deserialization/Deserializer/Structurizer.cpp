@@ -6,8 +6,9 @@
 // They are moved, not copied, into the region, so every block and value keeps its identity (and
 // its entry in `blockMap` and `valueMap`). The region operation goes first in the block after the
 // construct, and the edges that entered the header enter that block instead. A value of the
-// construct used after it becomes a result, which spirv.Merge passes out. An if whose merge block
-// has a phi:
+// construct used after it becomes a result, which spirv.Merge passes out; only the values that
+// decoding saw used in a block other than their own can be, so only their uses are looked at. An
+// if whose merge block has a phi:
 //
 //   before                             after
 //   entry:                             entry:

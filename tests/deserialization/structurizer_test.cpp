@@ -34,6 +34,35 @@ struct Shape {
 // Each input is tests/deserialization/structurizer_NAME.spvasm, whose first lines say what it
 // shows. A function's parameters are a condition %0, a value %1 and a pointer %2.
 const Shape kShapes[] = {
+    {"merge_value_leaves_loop",
+     R"(    spirv.Func {sym_name = "merge_value_leaves_loop", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Branch -> block2
+      block2:
+        %3: si32 = spirv.Loop {loop_control = None}
+          block3:
+            spirv.Branch -> block4
+          block4:
+            spirv.Branch -> block5
+          block5:
+            %4: si32 = spirv.Selection {selection_control = None}
+              block6:
+                spirv.BranchConditional %0 -> block7, block8(%1)
+              block7:
+                %5: si32 = spirv.SNegate %1
+                spirv.Branch -> block8(%5)
+              block8(%6: si32):
+                spirv.Merge %6
+            %7: si32 = spirv.Constant {value = 1: si32}
+            %8: si32 = spirv.IAdd %4, %7
+            spirv.Branch -> block9
+          block9:
+            spirv.BranchConditional %0 -> block4, block10
+          block10:
+            spirv.Merge %8
+        spirv.Store %2, %3
+        spirv.Return
+)"},
     {"break_from_selection",
      R"(    spirv.Func {sym_name = "break_from_selection", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
       block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
