@@ -79,6 +79,9 @@ class OperationPool {
     if (FreeNode* node = free_[cls]) {
       unpoisonPoolMemory(node, rounded);
       free_[cls] = node->next;
+      // Memory freed long ago is cold: the next object of this size reads where its list goes on,
+      // so that is asked for now (a prefetch never faults, whatever it points at).
+      __builtin_prefetch(node->next);
       return node;
     }
     if (rounded > static_cast<size_t>(end_ - cur_)) return allocateFromNewSlab(rounded);
