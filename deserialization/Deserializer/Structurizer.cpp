@@ -501,30 +501,23 @@ zarn::LogicalResult ControlFlowStructurizer::collectEscapes(const Frame &frame) 
     candidatesOf(block);
     Operation *previous = nullptr;
     for (Value value : blockCandidates) {
-      if (auto argument = dyn_cast<BlockArgument>(value)) {
-        // The entry block's arguments are the function's parameters, visible everywhere.
-        if (block->isEntryBlock()) continue;
-        size_t before = outsideUses.size();
-        collectOutsideUses(argument, block, frame.construct,
-                           static_cast<unsigned>(resultTypes.size()));
-        if (outsideUses.size() == before) continue;
-        escapes.push_back(argument);
-        resultTypes.push_back(argument.getType());
-        continue;
-      }
-      Operation *op = cast<OpResult>(value).getOwner();
-      if (op == previous) continue;
+      // A definition leaves whole, so that its values keep their order: an argument alone, an
+      // operation with all its results, used outside or not.
+      auto argument = dyn_cast<BlockArgument>(value);
+      // The entry block's arguments are the function's parameters, visible everywhere.
+      if (argument && block->isEntryBlock()) continue;
+      Operation *op = argument ? nullptr : cast<OpResult>(value).getOwner();
+      if (op && op == previous) continue;
       previous = op;
+      ValueRange values = op ? ValueRange(op->getResults()) : ValueRange(value);
       size_t before = outsideUses.size();
       auto first = static_cast<unsigned>(resultTypes.size());
-      unsigned numResults = op->getNumResults();
-      for (unsigned i = 0; i < numResults; ++i)
-        collectOutsideUses(op->getResult(i), block, frame.construct, first + i);
+      for (unsigned i = 0; i < values.size(); ++i)
+        collectOutsideUses(values[i], block, frame.construct, first + i);
       if (outsideUses.size() == before) continue;
-      // Every result leaves, used or not, so that they keep their order.
-      for (unsigned i = 0; i < numResults; ++i) {
-        escapes.push_back(op->getResult(i));
-        resultTypes.push_back(op->getResultType(i));
+      for (Value leaving : values) {
+        escapes.push_back(leaving);
+        resultTypes.push_back(leaving.getType());
       }
     }
   }
