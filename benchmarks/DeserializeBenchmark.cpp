@@ -184,9 +184,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     std::ostream &out = GetOutputStream();
     char line[256];
-    std::snprintf(line, sizeof line, "\n%-16s %5s %12s %12s %12s %10s %12s %12s %8s\n", "shape",
-                  "size", "plain ns/i", "struct ns/i", "peer ns/i", "plain/peer", "peak B/i",
-                  "peer B/i", "8x/1x");
+    std::snprintf(line, sizeof line, "\n%-16s %5s %12s %12s %12s %12s %10s %12s %12s %8s %12s\n",
+                  "shape", "size", "plain ns/i", "struct ns/i", "struct/plain", "peer ns/i",
+                  "plain/peer", "peak B/i", "peer B/i", "8x/1x", "struct 8x/1x");
     out << line;
     for (const Shape &shape : allShapes()) {
       for (size_t scale : kScales) printRow(out, shape, scale);
@@ -224,33 +224,36 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     return text;
   }
 
+  // a / b to two places, or "-" when either is missing.
+  static std::string ratio(const Result *a, const Result *b, double scale = 1) {
+    if (a == nullptr || b == nullptr || b->nsPerInstruction <= 0) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", scale * a->nsPerInstruction / b->nsPerInstruction);
+    return text;
+  }
+
+  // How much longer the decode of `mode` takes at `scale` than at 1x.
+  std::string growth(const Shape &shape, size_t scale, const char *mode) const {
+    const Result *result = find(runName("decode", shape, scale, mode));
+    const Result *base = find(runName("decode", shape, 1, mode));
+    if (scale == 1 || result == nullptr || base == nullptr || base->instructions <= 0) return "-";
+    return ratio(result, base, result->instructions / base->instructions);
+  }
+
   void printRow(std::ostream &out, const Shape &shape, size_t scale) const {
     const Result *plain = find(runName("decode", shape, scale, "plain"));
     const Result *structured = find(runName("decode", shape, scale, "structurized"));
     const Result *peer = find(runName("peer", shape, scale, ""));
     if (plain == nullptr && peer == nullptr) return;
-    std::string ratio = "-";
-    if (plain != nullptr && peer != nullptr && peer->nsPerInstruction > 0) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%.2f", plain->nsPerInstruction / peer->nsPerInstruction);
-      ratio = text;
-    }
-    std::string growth = "-";
-    const Result *base = find(runName("decode", shape, 1, "plain"));
-    if (scale != 1 && plain != nullptr && base != nullptr && base->nsPerInstruction > 0) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%.2f",
-                    plain->nsPerInstruction * plain->instructions /
-                        (base->nsPerInstruction * base->instructions));
-      growth = text;
-    }
     char line[256];
-    std::snprintf(line, sizeof line, "%-16s %4zux %12s %12s %12s %10s %12s %12s %8s\n", shape.name,
-                  scale, format(plain, &Result::nsPerInstruction, "%.1f").c_str(),
-                  format(structured, &Result::nsPerInstruction, "%.1f").c_str(),
-                  format(peer, &Result::nsPerInstruction, "%.1f").c_str(), ratio.c_str(),
-                  format(plain, &Result::peakBytesPerInstruction, "%.0f").c_str(),
-                  format(peer, &Result::peakBytesPerInstruction, "%.0f").c_str(), growth.c_str());
+    std::snprintf(
+        line, sizeof line, "%-16s %4zux %12s %12s %12s %12s %10s %12s %12s %8s %12s\n", shape.name,
+        scale, format(plain, &Result::nsPerInstruction, "%.1f").c_str(),
+        format(structured, &Result::nsPerInstruction, "%.1f").c_str(),
+        ratio(structured, plain).c_str(), format(peer, &Result::nsPerInstruction, "%.1f").c_str(),
+        ratio(plain, peer).c_str(), format(plain, &Result::peakBytesPerInstruction, "%.0f").c_str(),
+        format(peer, &Result::peakBytesPerInstruction, "%.0f").c_str(),
+        growth(shape, scale, "plain").c_str(), growth(shape, scale, "structurized").c_str());
     out << line;
   }
 
