@@ -944,10 +944,11 @@ constexpr size_t kSplitPrefetchAhead = 4;
 
 // A selection header is split when it holds more than its branch, has phis, or is another
 // construct's merge block, so that the construct starts in a block of its own.
-bool needsSplit(Block *header, const zarn::DenseSet<Block *> &mergeTargets) {
+template <typename IsMergeTarget>
+bool needsSplit(Block *header, IsMergeTarget &&isMergeTarget) {
   if (header->empty() || !header->back().getName().isTerminator()) return false;
   bool hasPhis = !header->isEntryBlock() && header->getNumArguments() != 0;
-  return hasPhis || &header->front() != &header->back() || mergeTargets.contains(header);
+  return hasPhis || &header->front() != &header->back() || isMergeTarget(header);
 }
 
 }  // namespace
@@ -969,9 +970,17 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
 }
 
 zarn::LogicalResult Deserializer::splitSelectionHeader() {
-  zarn::DenseSet<Block *> mergeTargets;
-  mergeTargets.reserve(mergeInfoByHeader.size());
-  for (auto &[header, info] : mergeInfoByHeader) mergeTargets.insert(info.mergeTarget);
+  // Most headers hold more than their branch and split anyway: the merge blocks are gathered
+  // only once a header needs asking.
+  std::optional<zarn::DenseSet<Block *>> mergeTargets;
+  auto isMergeTarget = [&](Block *block) {
+    if (!mergeTargets) {
+      mergeTargets.emplace();
+      mergeTargets->reserve(mergeInfoByHeader.size());
+      for (auto &[header, info] : mergeInfoByHeader) mergeTargets->insert(info.mergeTarget);
+    }
+    return mergeTargets->contains(block);
+  };
 
   constructWorklist.assign(mergeInfoByHeader.begin(), mergeInfoByHeader.end());
   size_t count = constructWorklist.size();
@@ -985,7 +994,7 @@ zarn::LogicalResult Deserializer::splitSelectionHeader() {
       if (!ahead->empty()) __builtin_prefetch(&ahead->back());
     }
     auto &[header, info] = constructWorklist[i];
-    if (info.continueTarget || !needsSplit(header, mergeTargets)) continue;
+    if (info.continueTarget || !needsSplit(header, isMergeTarget)) continue;
     // The entry keeps its place, under the block that now holds the branch.
     Block *key = header->splitBlock(&header->back());
     OpBuilder builder = OpBuilder::atBlockEnd(header);
