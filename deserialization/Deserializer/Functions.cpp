@@ -266,8 +266,11 @@ bool Deserializer::isVisibleHere(Value value) const {
 
 zarn::LogicalResult Deserializer::checkVisibleElsewhere(uint32_t id, Value value) {
   if (isVisibleHere(value)) {
-    if (options.structurizeControlFlowEnabled && curFunction)
+    if (options.structurizeControlFlowEnabled && curFunction &&
+        !(idKinds.lookup(id) & kCrossBlockValueId)) {
+      markId(id, kCrossBlockValueId);
       crossBlockValues.push_back({value, definingBlock(value)});
+    }
     return zarn::success();
   }
   return emitError(unknownLoc, "result <id> ")

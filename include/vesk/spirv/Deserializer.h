@@ -297,9 +297,8 @@ class VESK_SPIRV_API Deserializer {
   // edges without walking every block.
   zarn::SmallVector<Block *, 0> phiBlocks;
   // With structurizing on, of the open function: the values used in a block other than their
-  // own (the only ones that can leave a construct), with that block, once per such use; the
-  // first branch of the current block; and the blocks where more operations follow their first
-  // branch.
+  // own (the only ones that can leave a construct), each once, with that block; the first branch
+  // of the current block; and the blocks where more operations follow their first branch.
   zarn::SmallVector<CrossBlockValue, 0> crossBlockValues;
   Operation *curBlockBranch = nullptr;
   zarn::SmallVector<Block *, 0> innerBranchBlocks;
@@ -541,6 +540,8 @@ class VESK_SPIRV_API Deserializer {
     // function (cleared when it ends).
     kClosedLabelId = 1u << 10,
     kLabelledId = 1u << 11,
+    // A value already in `crossBlockValues`, which needs it once.
+    kCrossBlockValueId = 1u << 12,
   };
   VESK_SPIRV_HIDDEN void markId(uint32_t id, uint16_t kinds) { idKinds[id] |= kinds; }
   VESK_SPIRV_HIDDEN void initMaterializedNames();
