@@ -16,12 +16,6 @@ constexpr size_t kLabelWords = 1;
 
 constexpr zarn::StringRef kArgDecorationAttr = "spirv.decoration";
 
-// The block an operation result or a block argument belongs to.
-Block *definingBlock(Value value) {
-  if (auto argument = dyn_cast<BlockArgument>(value)) return argument.getOwner();
-  return OpResult(value).getOwner()->getBlock();
-}
-
 bool returnTypeMatches(FunctionType functionType, Type resultType) {
   if (isa<NoneType>(resultType)) return functionType.getNumResults() == 0;
   return functionType.getNumResults() != 1 || functionType.getResult(0) == resultType;
@@ -254,22 +248,22 @@ Region *Deserializer::getOpenBody() const {
   return nullptr;
 }
 
-bool Deserializer::isVisibleHere(Value value) const {
+bool Deserializer::isVisibleHere(Block *definedIn) const {
   Block *here = opBuilder.getInsertionBlock();
   if (!here) return false;
   // Most operands come from the block being decoded.
-  Block *block = definingBlock(value);
-  if (block == here) return here->getParent() != nullptr;
-  Region *defined = block->getParent();
+  if (definedIn == here) return here->getParent() != nullptr;
+  Region *defined = definedIn->getParent();
   return defined && defined == here->getParent();
 }
 
 zarn::LogicalResult Deserializer::checkVisibleElsewhere(uint32_t id, Value value) {
-  if (isVisibleHere(value)) {
+  Block *definedIn = value.getParentBlock();
+  if (isVisibleHere(definedIn)) {
     if (options.structurizeControlFlowEnabled && curFunction &&
         !(idKinds.lookup(id) & kCrossBlockValueId)) {
       markId(id, kCrossBlockValueId);
-      crossBlockValues.push_back({value, definingBlock(value)});
+      crossBlockValues.push_back({value, definedIn});
     }
     return zarn::success();
   }

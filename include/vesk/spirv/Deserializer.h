@@ -344,9 +344,10 @@ class VESK_SPIRV_API Deserializer {
   VESK_SPIRV_HIDDEN zarn::LogicalResult processFunctionBody(FuncOp function);
   // The region of the function or graph whose body is being decoded; null outside bodies.
   VESK_SPIRV_HIDDEN Region *getOpenBody() const;
-  // Whether a value may be used at the insertion point. Ids are module-wide, so `valueMap` still
-  // holds the values of closed functions: only those of the body being decoded are visible.
-  VESK_SPIRV_HIDDEN bool isVisibleHere(Value value) const;
+  // Whether a value of block `definedIn` may be used at the insertion point. Ids are module-wide,
+  // so `valueMap` still holds the values of closed functions: only those of the body being
+  // decoded are visible.
+  VESK_SPIRV_HIDDEN bool isVisibleHere(Block *definedIn) const;
   // Success when `value` (of `id`) is visible here; otherwise a diagnostic naming the id.
   VESK_SPIRV_HIDDEN zarn::LogicalResult checkVisibleHere(uint32_t id, Value value) {
     if (isInInsertionBlock(value)) return zarn::success();
