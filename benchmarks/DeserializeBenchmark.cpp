@@ -272,10 +272,10 @@ constexpr int kTrimThresholdBytes = INT_MAX;
 }  // namespace
 
 int main(int argc, char **argv) {
-  // Every run of a size reuses the heap that the run before it freed, so that no size pays for
-  // fresh pages that another does not: left to itself, the allocator hands the memory of large
-  // modules back to the system after each run (and the kernel zeroes it again for the next),
-  // but keeps that of small ones.
+  // Freed memory stays with the allocator, so that a run can reuse what the run before it freed
+  // instead of paying for pages the kernel zeroes afresh: left to itself, the allocator hands
+  // the memory of large modules back to the system after each run, but keeps that of small ones.
+  // (It reuses only part of it: the 2 MiB-aligned slabs of a large module land in fresh memory.)
   mallopt(M_MMAP_THRESHOLD, kMmapThresholdBytes);
   mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes);
   benchmark::Initialize(&argc, argv);
