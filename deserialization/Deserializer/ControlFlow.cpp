@@ -124,7 +124,7 @@ zarn::LogicalResult Deserializer::processSelectionMerge(zarn::ArrayRef<uint32_t>
   Block *mergeBlock = getTargetBlock(operands[0], "OpSelectionMerge");
   if (!mergeBlock) return zarn::failure();
   BlockMergeInfo info{mergeBlock, nullptr, createFileLineColLoc(opBuilder), operands[1]};
-  if (!mergeInfoByHeader.try_emplace(curBlock, info).second)
+  if (!recordMergeInfo(info))
     return emitError(unknownLoc, "a block cannot have more than one OpSelectionMerge instruction");
   return zarn::success();
 }
@@ -139,9 +139,15 @@ zarn::LogicalResult Deserializer::processLoopMerge(zarn::ArrayRef<uint32_t> oper
   Block *continueBlock = getTargetBlock(operands[1], "OpLoopMerge");
   if (!continueBlock) return zarn::failure();
   BlockMergeInfo info{mergeBlock, continueBlock, createFileLineColLoc(opBuilder), operands[2]};
-  if (!mergeInfoByHeader.try_emplace(curBlock, info).second)
+  if (!recordMergeInfo(info))
     return emitError(unknownLoc, "a block cannot have more than one OpLoopMerge instruction");
   return zarn::success();
+}
+
+bool Deserializer::recordMergeInfo(const BlockMergeInfo &info) {
+  if (!mergeInfoByHeader.empty() && mergeInfoByHeader.back().first == curBlock) return false;
+  mergeInfoByHeader.emplace_back(curBlock, info);
+  return true;
 }
 
 zarn::LogicalResult Deserializer::processPhi(zarn::ArrayRef<uint32_t> operands) {
@@ -159,7 +165,10 @@ zarn::LogicalResult Deserializer::processPhi(zarn::ArrayRef<uint32_t> operands) 
     return emitError(unknownLoc, "OpPhi <id> ") << operands[1] << " cannot be in the entry block";
 
   BlockArgument argument = curBlock->addArgument(type, unknownLoc);
-  if (argument.getArgNumber() == 0) phiBlocks.push_back(curBlock);
+  if (argument.getArgNumber() == 0) {
+    phiBlocks.push_back(curBlock);
+    openPhiEdges.clear();
+  }
   valueMap[operands[1]] = argument;
   // Every OpPhi of a block appends once to the list of each parent, so the k-th phi finds k
   // entries there; any other count means that this phi or an earlier one names the parent
@@ -168,8 +177,7 @@ zarn::LogicalResult Deserializer::processPhi(zarn::ArrayRef<uint32_t> operands) 
   for (size_t i = 2; i < operands.size(); i += 2) {
     Block *parent = getOrCreateBlock(operands[i + 1]);
     if (!parent) return zarn::failure();
-    auto [slot, isNew] =
-        phiEdgeIndex.try_emplace({parent, curBlock}, static_cast<uint32_t>(phiEdges.size()));
+    auto [slot, isNew] = openPhiEdges.try_emplace(parent, static_cast<uint32_t>(phiEdges.size()));
     if (isNew) phiEdges.push_back({parent, curBlock, 0, 0, 0});
     PhiEdge &edge = phiEdges[slot->second];
     if (edge.count > phiIndex)
@@ -208,6 +216,7 @@ zarn::LogicalResult Deserializer::wireUpBlockArgument() {
   curBlock = savedBlock;
   opBuilder.restoreInsertionPoint(saved);
   if (zarn::succeeded(result)) {
+    openPhiEdges.clear();
     phiEdgeIndex.clear();
     phiEdges.clear();
     phiEdgeValues.clear();
@@ -247,6 +256,7 @@ zarn::LogicalResult Deserializer::wirePhiOperands(Block *block, uint32_t knownEd
       // Most branches feed the phis of one block: the edge that led here.
       uint32_t edge = knownEdge;
       if (phiEdges[edge].target != successor) {
+        if (phiEdgeIndex.empty()) indexPhiEdges();
         auto found = phiEdgeIndex.find({block, successor});
         edge = found == phiEdgeIndex.end() ? kNoEdge : found->second;
       }
@@ -271,6 +281,12 @@ zarn::LogicalResult Deserializer::wirePhiOperands(Block *block, uint32_t knownEd
   // Consumed lists are emptied: whatever is left names a parent that does not branch there.
   for (uint32_t edge : consumed) phiEdges[edge].count = 0;
   return zarn::success();
+}
+
+void Deserializer::indexPhiEdges() {
+  phiEdgeIndex.reserve(phiEdges.size());
+  for (size_t e = 0; e < phiEdges.size(); ++e)
+    phiEdgeIndex.try_emplace({phiEdges[e].parent, phiEdges[e].target}, static_cast<uint32_t>(e));
 }
 
 zarn::LogicalResult Deserializer::checkPhiEdges() {

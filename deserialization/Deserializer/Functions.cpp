@@ -179,7 +179,7 @@ zarn::LogicalResult Deserializer::processFunctionEnd(zarn::ArrayRef<uint32_t> op
   }
   if (zarn::failed(wireUpBlockArgument())) return zarn::failure();
   if (zarn::failed(structurizeControlFlow())) return zarn::failure();
-  // Kept or not, the merges of this body concern no other: the map stays one body's size.
+  // Kept or not, the merges of this body concern no other: the list stays one body's size.
   mergeInfoByHeader.clear();
   crossBlockValues.clear();
   innerBranchBlocks.clear();

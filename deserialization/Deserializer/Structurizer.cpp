@@ -956,7 +956,7 @@ bool needsSplit(Block *header, IsMergeTarget &&isMergeTarget) {
 zarn::LogicalResult Deserializer::structurizeControlFlow() {
   if (!options.structurizeControlFlowEnabled) return zarn::success();
   if (mergeInfoByHeader.empty() || !curFunction) return zarn::success();
-  // The entries are this body's: the end of every function and graph empties the map.
+  // The entries are this body's: the end of every function and graph empties the list.
   Region &body = curFunction->getBody();
   (void)splitSelectionHeader();
   ControlFlowStructurizer structurizer(body, constructWorklist, crossBlockValues, innerBranchBlocks,
@@ -976,13 +976,15 @@ zarn::LogicalResult Deserializer::splitSelectionHeader() {
   auto isMergeTarget = [&](Block *block) {
     if (!mergeTargets) {
       mergeTargets.emplace();
-      mergeTargets->reserve(mergeInfoByHeader.size());
-      for (auto &[header, info] : mergeInfoByHeader) mergeTargets->insert(info.mergeTarget);
+      mergeTargets->reserve(constructWorklist.size());
+      for (auto &[header, info] : constructWorklist) mergeTargets->insert(info.mergeTarget);
     }
     return mergeTargets->contains(block);
   };
 
-  constructWorklist.assign(mergeInfoByHeader.begin(), mergeInfoByHeader.end());
+  // The records become the worklist; both tables keep their memory for the next body.
+  constructWorklist.swap(mergeInfoByHeader);
+  mergeInfoByHeader.clear();
   size_t count = constructWorklist.size();
   for (size_t i = 0; i < count; ++i) {
     // The headers were made long ago: each is asked for a few entries ahead, its terminator once

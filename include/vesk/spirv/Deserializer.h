@@ -23,7 +23,6 @@
 #include "zarn/DenseMap.h"
 #include "zarn/DenseSet.h"
 #include "zarn/LogicalResult.h"
-#include "zarn/MapVector.h"
 #include "zarn/SetVector.h"
 #include "zarn/SmallVector.h"
 #include "zarn/StringRef.h"
@@ -271,7 +270,10 @@ class VESK_SPIRV_API Deserializer {
   zarn::DenseMap<uint32_t, FuncOp> funcMap;
   zarn::DenseMap<uint32_t, GraphARMOp> graphMap;
   zarn::DenseIdMap<Block *> blockMap;
-  zarn::MapVector<Block *, BlockMergeInfo> mergeInfoByHeader;
+  // The merge instructions of the open body by header, in the order met. A block's merge
+  // instruction comes while the block is open, and no block opens twice, so a second one of the
+  // same block would find its first as the last entry.
+  zarn::SmallVector<std::pair<Block *, BlockMergeInfo>, 0> mergeInfoByHeader;
   // The same constructs in the same order as the structurizer takes them: under the block that
   // now holds a split header's branch.
   zarn::SmallVector<std::pair<Block *, BlockMergeInfo>, 0> constructWorklist;
@@ -290,6 +292,11 @@ class VESK_SPIRV_API Deserializer {
     uint32_t id;
     uint32_t next;
   };
+  // The edges into the block whose phis are being read, by parent: all of a block's phis come
+  // while it is open, so this small table, still in the cache, is all that they ask.
+  zarn::DenseMap<Block *, uint32_t> openPhiEdges;
+  // Every edge, made when wiring first meets a branch whose phi-fed successors are not all the
+  // target of the edge that led to it (few bodies have one).
   zarn::DenseMap<std::pair<Block *, Block *>, uint32_t> phiEdgeIndex;
   zarn::SmallVector<PhiEdge, 0> phiEdges;
   zarn::SmallVector<PhiEdgeValue, 0> phiEdgeValues;
@@ -373,6 +380,10 @@ class VESK_SPIRV_API Deserializer {
   // Rebuilds the terminator of `block`, a parent of edge `knownEdge`, so that each successor
   // with phi arguments gets the values its edge recorded.
   VESK_SPIRV_HIDDEN zarn::LogicalResult wirePhiOperands(Block *block, uint32_t knownEdge);
+  // Records the merge instruction of the current block; false when it has one already.
+  VESK_SPIRV_HIDDEN bool recordMergeInfo(const BlockMergeInfo &info);
+  // Fills `phiEdgeIndex` from `phiEdges`.
+  VESK_SPIRV_HIDDEN void indexPhiEdges();
   // Refuses phi lists that no terminator consumed and branches that still pass no values.
   VESK_SPIRV_HIDDEN zarn::LogicalResult checkPhiEdges();
 
