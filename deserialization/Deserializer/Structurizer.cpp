@@ -964,7 +964,6 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
                                        materializedNames.undef, materializedNames.value);
   zarn::LogicalResult result = structurizer.run();
   // Nothing of this body may be met again as a construct of the next one.
-  mergeInfoByHeader.clear();
   constructWorklist.clear();
   return result;
 }
@@ -982,9 +981,9 @@ zarn::LogicalResult Deserializer::splitSelectionHeader() {
     return mergeTargets->contains(block);
   };
 
-  // The records become the worklist; both tables keep their memory for the next body.
+  // The records become the worklist, and the list left empty by the last body takes their
+  // place: both keep their memory for the next body.
   constructWorklist.swap(mergeInfoByHeader);
-  mergeInfoByHeader.clear();
   size_t count = constructWorklist.size();
   for (size_t i = 0; i < count; ++i) {
     // The headers were made long ago: each is asked for a few entries ahead, its terminator once
