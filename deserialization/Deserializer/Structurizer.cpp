@@ -76,6 +76,9 @@ struct Construct {
   bool isLoop;
   bool started = false;
   bool done = false;
+  // Its merge or continue block was replaced while it gathered, so the edges it counted may
+  // have gone to the block replaced.
+  bool retargeted = false;
 };
 
 constexpr uint32_t kNone = UINT32_MAX;
@@ -107,6 +110,10 @@ struct Frame {
   // Where breaks and continues go: merge and continue blocks of enclosing constructs that
   // blocks of this one branch to, once per edge.
   zarn::SmallVector<Block *, 2> exitTargets;
+  // The edges gathering followed into the construct's blocks, those of them into its header,
+  // and those into its merge block. A block with no more uses than that is entered from
+  // nowhere else, so most checks need not ask where each use lies.
+  uint32_t innerEdges = 0, headerEdges = 0, mergeEdges = 0;
 };
 
 class ControlFlowStructurizer {
@@ -178,6 +185,8 @@ class ControlFlowStructurizer {
   struct Rewrite {
     uint32_t depth = 0;
     bool headerIsEntry = false;
+    // The merge block is entered only by the edges that gathering counted.
+    bool mergeEdgesGathered = false;
     // The merge block is also entered from outside: the region goes into a block before it.
     bool mergeEnteredOutside = false;
     // The merge block becomes the region's merge block, its phis with it.
@@ -218,11 +227,22 @@ class ControlFlowStructurizer {
 
   zarn::LogicalResult checkEnds(const Construct &construct);
   zarn::LogicalResult checkEdges(const Frame &frame);
+  // Whether the edges that gathering counted are all the construct's edges: every branch ends
+  // its block (a construct with one that does not is refused), and its merge block stayed.
+  bool edgesCounted(const Frame &frame) const {
+    return innerBranchBlocks.empty() && !constructs[frame.construct].retargeted;
+  }
+  // Whether the construct's blocks but its header have no more uses than the edges gathered
+  // into them, and a selection's header none of those: then each use is as it must be.
+  bool enteredAsGathered(const Frame &frame) const;
+  static size_t countUses(Block *block) {
+    return static_cast<size_t>(std::distance(block->getUses().begin(), block->getUses().end()));
+  }
   // Records the values of the construct used outside it, and those uses.
   zarn::LogicalResult collectEscapes(const Frame &frame);
   // The values of `block` that may be used in another, each once, in the block's order: results
   // by their operation's place, then arguments.
-  void candidatesOf(Block *block);
+  void candidatesOf(Block *block, uint32_t first);
   void addCandidate(Block *block, Value value) {
     uint32_t &first = states[block].candidates;
     candidates.push_back({value, first});
@@ -230,7 +250,8 @@ class ControlFlowStructurizer {
   }
   // Records the uses of `value` outside the construct as uses of result `result`.
   void collectOutsideUses(Value value, Block *definingBlock, uint32_t index, unsigned result);
-  // The depth of regions the construct's region will start, refused past the limit.
+  // The depth of regions the construct's region will start, refused past the limit; and, for
+  // `collectEscapes`, where each block's candidates start.
   zarn::FailureOr<uint32_t> regionDepth(const Frame &frame);
   // Moves the records that name `from` (but `index`) as merge or continue block to `to`.
   void repoint(Block *from, Block *to, uint32_t index);
@@ -290,6 +311,7 @@ class ControlFlowStructurizer {
   };
   zarn::SmallVector<Candidate, 0> candidates;
   zarn::SmallVector<Value, 8> blockCandidates;
+  zarn::SmallVector<uint32_t, 8> firstCandidates;
   Location unknownLoc;
   OpBuilder builder;
   OperationName constantName, undefName;
@@ -375,10 +397,18 @@ zarn::LogicalResult ControlFlowStructurizer::gather(Frame &frame, std::optional<
     Operation &terminator = block->back();
     for (; frame.successor < terminator.getNumSuccessors(); ++frame.successor) {
       Block *successor = terminator.getSuccessor(frame.successor);
-      if (!successor || successor == construct.merge) continue;
+      if (!successor) continue;
+      if (successor == construct.merge) {
+        ++frame.mergeEdges;
+        continue;
+      }
       auto [found, isNew] = states.try_emplace(successor);
       BlockState &state = found->second;
-      if (state.claim == frame.construct) continue;
+      if (state.claim == frame.construct) {
+        ++frame.innerEdges;
+        frame.headerEdges += successor == construct.header;
+        continue;
+      }
       // Only a construct nested in another can break or continue.
       if (frames.size() > 1 && successor != construct.continueTarget && state.targets != 0) {
         frame.exitTargets.push_back(successor);
@@ -393,6 +423,7 @@ zarn::LogicalResult ControlFlowStructurizer::gather(Frame &frame, std::optional<
       }
       if (successor->getParent() != &body) return refuseOutsideUse();
       state.claim = frame.construct;
+      ++frame.innerEdges;
       frame.blocks.push_back(successor);
       // Its branch may have been rebuilt since, far from the block: asked for now, it is at hand
       // once the blocks before this one are read.
@@ -432,12 +463,22 @@ zarn::LogicalResult ControlFlowStructurizer::checkEnds(const Construct &construc
   return zarn::success();
 }
 
+bool ControlFlowStructurizer::enteredAsGathered(const Frame &frame) const {
+  if (!edgesCounted(frame)) return false;
+  if (!constructs[frame.construct].isLoop && frame.headerEdges != 0) return false;
+  size_t uses = 0;
+  for (size_t i = 1; i < frame.blocks.size(); ++i) uses += countUses(frame.blocks[i]);
+  return uses == frame.innerEdges - frame.headerEdges;
+}
+
 zarn::LogicalResult ControlFlowStructurizer::checkEdges(const Frame &frame) {
   const Construct &construct = constructs[frame.construct];
+  bool asGathered = enteredAsGathered(frame);
   for (Block *block : frame.blocks) {
     for (BlockOperand &use : block->getUses()) {
       Block *from = use.getOwner()->getBlock();
       if (from->getParent() != &body) return refuseOutsideUse();
+      if (asGathered) continue;
       bool inside = isClaimedBy(from, frame.construct);
       if (block != construct.header) {
         if (!inside) return refuseOutsideUse();
@@ -448,6 +489,8 @@ zarn::LogicalResult ControlFlowStructurizer::checkEdges(const Frame &frame) {
                          "construct targets its header");
       }
     }
+    // The others are entered from the construct alone.
+    if (asGathered) break;
   }
   if (!construct.isLoop && !construct.header->isEntryBlock() &&
       construct.header->getNumArguments() != 0)
@@ -472,9 +515,9 @@ void ControlFlowStructurizer::collectOutsideUses(Value value, Block *definingBlo
   }
 }
 
-void ControlFlowStructurizer::candidatesOf(Block *block) {
+void ControlFlowStructurizer::candidatesOf(Block *block, uint32_t first) {
   blockCandidates.clear();
-  for (uint32_t c = stateOf(block).candidates; c != kNone; c = candidates[c].next)
+  for (uint32_t c = first; c != kNone; c = candidates[c].next)
     if (candidates[c].value.getParentBlock() == block)
       blockCandidates.push_back(candidates[c].value);
   if (blockCandidates.size() < 2) return;
@@ -493,12 +536,13 @@ void ControlFlowStructurizer::candidatesOf(Block *block) {
 }
 
 zarn::LogicalResult ControlFlowStructurizer::collectEscapes(const Frame &frame) {
-  for (Block *block : frame.blocks) {
+  for (size_t i = 0; i < frame.blocks.size(); ++i) {
+    Block *block = frame.blocks[i];
     if (!innerBranchBlocks.empty() && innerBranchBlocks.contains(block))
       return emitError(body.getLoc(),
                        "failed control flow structurization: a branch is not the last "
                        "instruction of its block");
-    candidatesOf(block);
+    candidatesOf(block, firstCandidates[i]);
     Operation *previous = nullptr;
     for (Value value : blockCandidates) {
       // A definition leaves whole, so that its values keep their order: an argument alone, an
@@ -528,7 +572,12 @@ zarn::FailureOr<uint32_t> ControlFlowStructurizer::regionDepth(const Frame &fram
   uint32_t inner = 0;
   // Only blocks that hold region operations have a depth: those operations stay first in them,
   // or move on with the operations of a merge block, whose depth goes with them.
-  for (Block *block : frame.blocks) inner = std::max(inner, stateOf(block).depth);
+  firstCandidates.clear();
+  for (Block *block : frame.blocks) {
+    BlockState state = stateOf(block);
+    inner = std::max(inner, state.depth);
+    firstCandidates.push_back(state.candidates);
+  }
   if (inner >= limits::kMaxConstructNestingDepth) {
     (void)refuseDepth(constructs[frame.construct].loc);
     return zarn::failure();
@@ -569,6 +618,7 @@ void ControlFlowStructurizer::repoint(Block *from, Block *to, uint32_t index) {
     auto retarget = [&](Block *&target, bool counted) {
       if (target != from) return;
       target = to;
+      construct.retargeted = true;
       if (!gathering || !counted) return;
       --states[from].targets;
       ++states[to].targets;
@@ -614,7 +664,9 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
   if (zarn::failed(depth)) return zarn::failure();
   rewrite.depth = *depth;
   rewrite.headerIsEntry = construct.header->isEntryBlock();
-  rewrite.mergeEnteredOutside = hasPredecessorOutside(merge, index);
+  rewrite.mergeEdgesGathered = edgesCounted(frame) && countUses(merge) == frame.mergeEdges;
+  rewrite.mergeEnteredOutside =
+      !rewrite.mergeEdgesGathered && hasPredecessorOutside(merge, index);
   rewrite.numMergeArgs = construct.isLoop ? 0 : merge->getNumArguments();
   rewrite.hasExits = !frame.exitTargets.empty();
   rewrite.mergeMovesIn =
@@ -808,10 +860,14 @@ void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite)
     routeExits(frame, rewrite);
   else if (!rewrite.mergeMovesIn)
     for (BlockOperand &use : construct.merge->getUses())
-      if (isClaimedBy(use.getOwner()->getBlock(), index)) use.set(rewrite.merge);
+      if (rewrite.mergeEdgesGathered || isClaimedBy(use.getOwner()->getBlock(), index))
+        use.set(rewrite.merge);
+  // Without edges gathered into the header, every edge there comes from outside.
+  bool headerEnteredOutsideOnly = edgesCounted(frame) && frame.headerEdges == 0;
   if (!rewrite.headerIsEntry)
     for (BlockOperand &use : construct.header->getUses())
-      if (!isClaimedBy(use.getOwner()->getBlock(), index)) use.set(rewrite.landing);
+      if (headerEnteredOutsideOnly || !isClaimedBy(use.getOwner()->getBlock(), index))
+        use.set(rewrite.landing);
   if (rewrite.loopEntry) {
     builder.setInsertionPointToEnd(rewrite.loopEntry);
     BranchOp::create(builder, loc, rewrite.header, ValueRange(rewrite.landing->getArguments()));
