@@ -76,8 +76,8 @@ struct Construct {
   bool isLoop;
   bool started = false;
   bool done = false;
-  // Its merge or continue block was replaced while it gathered, so the edges it counted may
-  // have gone to the block replaced.
+  // Its merge or continue block was replaced since it was recorded, so edges that gathering
+  // counted may have gone to the block replaced.
   bool retargeted = false;
 };
 
