@@ -43,7 +43,8 @@ zarn::LogicalResult Deserializer::processBranch(zarn::ArrayRef<uint32_t> operand
     return emitError(unknownLoc, "OpBranch must take exactly one target label");
   Block *target = getTargetBlock(operands[0], "OpBranch");
   if (!target) return zarn::failure();
-  noteBranch(BranchOp::create(opBuilder, createFileLineColLoc(opBuilder), target).getOperation());
+  noteBranch(BranchOp::create(opBuilder, createFileLineColLoc(opBuilder), target).getOperation(),
+             operands);
   clearDebugLine();
   return zarn::success();
 }
@@ -69,7 +70,8 @@ zarn::LogicalResult Deserializer::processBranchConditional(zarn::ArrayRef<uint32
   if (operands.size() == kWeightedBranchConditionalWords) weights = {operands[3], operands[4]};
   noteBranch(BranchConditionalOp::create(opBuilder, createFileLineColLoc(opBuilder), condition,
                                          trueBlock, ValueRange(), falseBlock, ValueRange(), weights)
-                 .getOperation());
+                 .getOperation(),
+             operands.slice(1, 2));
   clearDebugLine();
   return zarn::success();
 }
@@ -102,6 +104,8 @@ zarn::LogicalResult Deserializer::processSwitch(zarn::ArrayRef<uint32_t> operand
   size_t numCases = (operands.size() - kSwitchMinWords) / 2;
   zarn::SmallVector<int32_t, 16> values;
   zarn::SmallVector<Block *, 16> targets;
+  // The default first, then the cases, as the successors go.
+  zarn::SmallVector<uint32_t, 16> targetIds{operands[1]};
   values.reserve(numCases);
   targets.reserve(numCases);
   for (size_t i = kSwitchMinWords; i < operands.size(); i += 2) {
@@ -109,9 +113,11 @@ zarn::LogicalResult Deserializer::processSwitch(zarn::ArrayRef<uint32_t> operand
     Block *target = getTargetBlock(operands[i + 1], "OpSwitch");
     if (!target) return zarn::failure();
     targets.push_back(target);
+    targetIds.push_back(operands[i + 1]);
   }
   noteBranch(SwitchOp::create(opBuilder, loc, selector, defaultBlock, ValueRange(), values, targets)
-                 .getOperation());
+                 .getOperation(),
+             targetIds);
   clearDebugLine();
   return zarn::success();
 }
@@ -123,7 +129,9 @@ zarn::LogicalResult Deserializer::processSelectionMerge(zarn::ArrayRef<uint32_t>
                      "OpSelectionMerge must specify merge target and selection control");
   Block *mergeBlock = getTargetBlock(operands[0], "OpSelectionMerge");
   if (!mergeBlock) return zarn::failure();
-  BlockMergeInfo info{mergeBlock, nullptr, createFileLineColLoc(opBuilder), operands[1]};
+  uint32_t merge = blockNumbers.lookup(operands[0]);
+  BlockMergeInfo info{mergeBlock, nullptr, createFileLineColLoc(opBuilder), operands[1],
+                      curBlockNumber, merge, merge};
   if (!recordMergeInfo(info))
     return emitError(unknownLoc, "a block cannot have more than one OpSelectionMerge instruction");
   return zarn::success();
@@ -138,7 +146,9 @@ zarn::LogicalResult Deserializer::processLoopMerge(zarn::ArrayRef<uint32_t> oper
   if (!mergeBlock) return zarn::failure();
   Block *continueBlock = getTargetBlock(operands[1], "OpLoopMerge");
   if (!continueBlock) return zarn::failure();
-  BlockMergeInfo info{mergeBlock, continueBlock, createFileLineColLoc(opBuilder), operands[2]};
+  BlockMergeInfo info{mergeBlock,     continueBlock, createFileLineColLoc(opBuilder),
+                      operands[2],    curBlockNumber, blockNumbers.lookup(operands[0]),
+                      blockNumbers.lookup(operands[1])};
   if (!recordMergeInfo(info))
     return emitError(unknownLoc, "a block cannot have more than one OpLoopMerge instruction");
   return zarn::success();
@@ -169,7 +179,7 @@ zarn::LogicalResult Deserializer::processPhi(zarn::ArrayRef<uint32_t> operands) 
     phiBlocks.push_back(curBlock);
     openPhiEdges.clear();
   }
-  valueMap[operands[1]] = argument;
+  bindValue(operands[1], argument);
   // Every OpPhi of a block appends once to the list of each parent, so the k-th phi finds k
   // entries there; any other count means that this phi or an earlier one names the parent
   // twice or leaves it out, and the values would feed the wrong arguments.

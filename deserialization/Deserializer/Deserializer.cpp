@@ -38,6 +38,8 @@ Deserializer::Deserializer(zarn::ArrayRef<uint32_t> binary, VeskContext *context
   valueMap.setDenseBound(bound);
   typeMap.setDenseBound(bound);
   blockMap.setDenseBound(bound);
+  blockNumbers.setDenseBound(bound);
+  valueBlockNumbers.setDenseBound(bound);
   constantMap.setDenseBound(bound);
   globalVariableMap.setDenseBound(bound);
   nameMap.setDenseBound(bound);

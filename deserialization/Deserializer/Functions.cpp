@@ -49,6 +49,8 @@ zarn::LogicalResult Deserializer::processFunction(zarn::ArrayRef<uint32_t> opera
   funcMap[functionId] = function;
   curFunction = function;
   Block *entry = function.addEntryBlock();
+  // The parameters belong to the entry block, which is numbered first.
+  curBlockNumber = 0;
 
   unsigned numInputs = functionType.getNumInputs();
   zarn::SmallVector<Attribute, 4> argAttrs;
@@ -74,7 +76,7 @@ zarn::LogicalResult Deserializer::processFunction(zarn::ArrayRef<uint32_t> opera
       return emitError(unknownLoc, "duplicate definition of result <id> ") << parameterId;
     if (zarn::failed(setFunctionArgAttrs(parameterId, argAttrs, i))) return zarn::failure();
     anyArgAttrs |= !cast<DictionaryAttr>(argAttrs[i]).empty();
-    valueMap[parameterId] = entry->getArgument(i);
+    bindValue(parameterId, entry->getArgument(i));
     parameterIds.push_back(parameterId);
   }
   if (anyArgAttrs) function.setAllArgAttrs(argAttrs);
@@ -107,7 +109,7 @@ zarn::LogicalResult Deserializer::processFunctionBody(FuncOp function) {
   auto [label, inserted] = blockMap.try_emplace(words[0], nullptr);
   if (*label) return reportLabelOfAnotherBody(words[0]);
   *label = &function.getBody().front();
-  functionLabelIds.push_back(words[0]);
+  noteFunctionLabel(words[0], *label);
   if (zarn::failed(processLabel(words))) return zarn::failure();
 
   while (true) {
@@ -183,9 +185,12 @@ zarn::LogicalResult Deserializer::processFunctionEnd(zarn::ArrayRef<uint32_t> op
   mergeInfoByHeader.clear();
   crossBlockValues.clear();
   innerBranchBlocks.clear();
+  blockGraph.clear();
 
+  bool numbered = isStructurizing();
   for (uint32_t id : functionLabelIds) {
     blockMap.erase(id);
+    if (numbered) blockNumbers.erase(id);
     idKinds[id] &= static_cast<uint16_t>(~kLabelledId);
   }
   functionLabelIds.clear();
@@ -207,13 +212,32 @@ zarn::LogicalResult Deserializer::processLabel(zarn::ArrayRef<uint32_t> operands
   closeBlock();
   opBuilder.setInsertionPointToStart(block);
   curBlock = block;
+  if (isStructurizing()) curBlockNumber = blockNumbers.lookup(operands[0]);
   return zarn::success();
+}
+
+void Deserializer::numberBlock(uint32_t id, Block *block) {
+  blockNumbers.insert_or_assign(id, blockGraph.add(block));
+}
+
+void Deserializer::recordBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds) {
+  if (!curBlockBranch) curBlockBranch = branch;
+  // The block's edges are those of its last operation, which this is for now.
+  zarn::SmallVector<uint32_t, 4> successors;
+  successors.reserve(targetIds.size());
+  for (uint32_t id : targetIds) successors.push_back(blockNumbers.lookup(id));
+  blockGraph.setSuccessors(curBlockNumber, successors);
 }
 
 void Deserializer::closeBlock() {
   if (!curBlockBranch) return;
   Block *block = curBlockBranch->getBlock();
-  if (curBlockBranch != &block->back()) innerBranchBlocks.push_back(block);
+  if (curBlockBranch != &block->back()) {
+    innerBranchBlocks.push_back(block);
+    // Every branch was noted, so the block's last operation has the edges noted last, or none
+    // when it is no branch.
+    if (block->back().getNumSuccessors() == 0) blockGraph.setSuccessors(curBlockNumber, {});
+  }
   curBlockBranch = nullptr;
 }
 
@@ -232,7 +256,7 @@ Block *Deserializer::getOrCreateBlock(uint32_t id) {
   auto *block = Block::create(context);
   body->push_back(block);
   *entry = block;
-  functionLabelIds.push_back(id);
+  noteFunctionLabel(id, block);
   return block;
 }
 
@@ -260,10 +284,9 @@ bool Deserializer::isVisibleHere(Block *definedIn) const {
 zarn::LogicalResult Deserializer::checkVisibleElsewhere(uint32_t id, Value value) {
   Block *definedIn = value.getParentBlock();
   if (isVisibleHere(definedIn)) {
-    if (options.structurizeControlFlowEnabled && curFunction &&
-        !(idKinds.lookup(id) & kCrossBlockValueId)) {
+    if (isStructurizing() && !(idKinds.lookup(id) & kCrossBlockValueId)) {
       markId(id, kCrossBlockValueId);
-      crossBlockValues.push_back({value, definedIn});
+      crossBlockValues.push_back({value, valueBlockNumbers.lookup(id)});
     }
     return zarn::success();
   }

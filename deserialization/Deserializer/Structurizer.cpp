@@ -50,6 +50,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "Deserializer/Branches.h"
 #include "Deserializer/Limits.h"
@@ -66,11 +67,15 @@ constexpr const char kBlockUsedOutside[] =
     "selection/loop construct";
 constexpr const char kLoopMergePhi[] = "OpPhi in loop merge block unimplemented";
 
-// One construct: its blocks as recorded, kept current while others are rewritten.
+constexpr uint32_t kNone = UINT32_MAX;
+
+// One construct: the numbers of its blocks as recorded, kept current while others are
+// rewritten.
 struct Construct {
-  Block *header;
-  Block *merge;
-  Block *continueTarget;
+  uint32_t header;
+  uint32_t merge;
+  // kNone for a selection.
+  uint32_t continueTarget;
   Location loc;
   uint32_t controlWord;
   bool isLoop;
@@ -80,8 +85,6 @@ struct Construct {
   // counted may have gone to the block replaced.
   bool retargeted = false;
 };
-
-constexpr uint32_t kNone = UINT32_MAX;
 
 // What the structurizer knows of a block.
 struct BlockState {
@@ -98,18 +101,22 @@ struct BlockState {
   uint32_t candidates = kNone;
   // The constructs that name it as their merge or continue block (a list in `namedLists`).
   uint32_t namedBy = kNone;
+  // For the header of a construct done: the block that took the edges entering it.
+  uint32_t movedTo = kNone;
 };
 
 // A construct whose blocks are being gathered, breadth first from the header.
 struct Frame {
   uint32_t construct;
+  // The construct's blocks, and their numbers.
   zarn::SmallVector<Block *, 8> blocks;
+  zarn::SmallVector<uint32_t, 8> numbers;
   // The block whose successors are read next, and the successor.
   uint32_t next = 0;
   unsigned successor = 0;
   // Where breaks and continues go: merge and continue blocks of enclosing constructs that
-  // blocks of this one branch to, once per edge.
-  zarn::SmallVector<Block *, 2> exitTargets;
+  // blocks of this one branch to, once per edge, by number.
+  zarn::SmallVector<uint32_t, 2> exitTargets;
   // The edges gathering followed into the construct's blocks, those of them into its header,
   // and those into its merge block. A block with no more uses than that is entered from
   // nowhere else, so most checks need not ask where each use lies.
@@ -122,11 +129,13 @@ class ControlFlowStructurizer {
   // and continues need for the values they pass.
   // `crossBlockValues` are the values used in a block other than their own as decoded, and
   // `innerBranchBlocks` the blocks where more operations follow a branch.
-  ControlFlowStructurizer(Region &body, zarn::ArrayRef<std::pair<Block *, BlockMergeInfo>> worklist,
+  ControlFlowStructurizer(Region &body, BlockGraph &graph,
+                          zarn::ArrayRef<std::pair<Block *, BlockMergeInfo>> worklist,
                           zarn::ArrayRef<CrossBlockValue> crossBlockValues,
                           zarn::ArrayRef<Block *> innerBranchBlocks, Location unknownLoc,
                           OperationName constantName, OperationName undefName, StringAttr valueName)
       : body(body),
+        graph(graph),
         innerBranchBlocks(innerBranchBlocks.begin(), innerBranchBlocks.end()),
         unknownLoc(unknownLoc),
         builder(body.getContext()),
@@ -134,14 +143,16 @@ class ControlFlowStructurizer {
         undefName(undefName),
         valueName(valueName) {
     constructs.reserve(worklist.size());
-    states.reserve(4 * worklist.size());
+    states.resize(graph.size());
     for (const auto &[header, info] : worklist) {
       auto index = static_cast<uint32_t>(constructs.size());
-      constructs.push_back({header, info.mergeTarget, info.continueTarget, info.loc,
-                            info.controlWord, info.continueTarget != nullptr});
-      states[header].pending = index;
-      nameIn(info.mergeTarget, index);
-      if (info.continueTarget) nameIn(info.continueTarget, index);
+      bool isLoop = info.continueTarget != nullptr;
+      constructs.push_back({info.headerNumber, info.mergeNumber,
+                            isLoop ? info.continueNumber : kNone, info.loc, info.controlWord,
+                            isLoop});
+      states[info.headerNumber].pending = index;
+      nameIn(info.mergeNumber, index);
+      if (isLoop) nameIn(info.continueNumber, index);
     }
     candidates.reserve(crossBlockValues.size());
     for (auto [value, definedIn] : crossBlockValues) addCandidate(definedIn, value);
@@ -158,9 +169,9 @@ class ControlFlowStructurizer {
   static constexpr uint32_t kPrefetchAhead = 6;
   static constexpr size_t kPrefetchBytesBeforeMerge = 1024, kPrefetchBytesAfterMerge = 4096;
   static constexpr size_t kPrefetchBytesOfHeader = 256, kCacheLine = 64;
-  static void prefetch(const Construct &construct) {
-    auto merge = reinterpret_cast<uintptr_t>(construct.merge);
-    auto header = reinterpret_cast<uintptr_t>(construct.header);
+  void prefetch(const Construct &construct) const {
+    auto merge = reinterpret_cast<uintptr_t>(blockOf(construct.merge));
+    auto header = reinterpret_cast<uintptr_t>(blockOf(construct.header));
     // A prefetch never faults, wherever it points.
     auto ask = [](uintptr_t address) {
       __builtin_prefetch(reinterpret_cast<const void *>(address));
@@ -197,8 +208,9 @@ class ControlFlowStructurizer {
     unsigned selectorResult = 0;
     // A selection's merge arguments, passed out first.
     unsigned numMergeArgs = 0;
-    // The block that holds the region operation from now on.
+    // The block that holds the region operation from now on, and its number.
     Block *landing = nullptr;
+    uint32_t landingNumber = kNone;
     Operation *op = nullptr;
     Block *loopEntry = nullptr;
     // The region's first block of the construct, and its merge block.
@@ -232,6 +244,9 @@ class ControlFlowStructurizer {
   bool edgesCounted(const Frame &frame) const {
     return innerBranchBlocks.empty() && !constructs[frame.construct].retargeted;
   }
+  // From `plan` on, whether `block` is one of the construct's: one gathered, or the block that
+  // took the operations of a header that is the entry block.
+  bool isMember(Block *block) const;
   // Whether the construct's blocks but its header have no more uses than the edges gathered
   // into them, and a selection's header none of those: then each use is as it must be.
   bool enteredAsGathered(const Frame &frame) const;
@@ -243,20 +258,20 @@ class ControlFlowStructurizer {
   // The values of `block` that may be used in another, each once, in the block's order: results
   // by their operation's place, then arguments.
   void candidatesOf(Block *block, uint32_t first);
-  void addCandidate(Block *block, Value value) {
+  void addCandidate(uint32_t block, Value value) {
     uint32_t &first = states[block].candidates;
     candidates.push_back({value, first});
     first = static_cast<uint32_t>(candidates.size() - 1);
   }
   // Records the uses of `value` outside the construct as uses of result `result`.
-  void collectOutsideUses(Value value, Block *definingBlock, uint32_t index, unsigned result);
+  void collectOutsideUses(Value value, Block *definingBlock, unsigned result);
   // The depth of regions the construct's region will start, refused past the limit; and, for
   // `collectEscapes`, where each block's candidates start.
   zarn::FailureOr<uint32_t> regionDepth(const Frame &frame);
   // Moves the records that name `from` (but `index`) as merge or continue block to `to`.
-  void repoint(Block *from, Block *to, uint32_t index);
+  void repoint(uint32_t from, uint32_t to, uint32_t index);
   // Notes that construct `index` names `target` as its merge or continue block.
-  void nameIn(Block *target, uint32_t index) {
+  void nameIn(uint32_t target, uint32_t index) {
     uint32_t &list = states[target].namedBy;
     if (list == kNone) {
       list = static_cast<uint32_t>(namedLists.size());
@@ -265,32 +280,42 @@ class ControlFlowStructurizer {
     namedLists[list].push_back(index);
   }
 
-  BlockState stateOf(Block *block) const {
-    auto state = states.find(block);
-    return state == states.end() ? BlockState() : state->second;
+  Block *blockOf(uint32_t number) const { return graph.block(number); }
+  // Numbers a block made here.
+  uint32_t addBlock(Block *block) {
+    states.emplace_back();
+    return graph.add(block);
   }
-  bool isClaimedBy(Block *block, uint32_t index) const { return stateOf(block).claim == index; }
+  // The block that the edges recorded to block `number` now enter: those to the header of a
+  // construct done enter the block that holds its region, which may since have been the header
+  // of a construct done in turn.
+  uint32_t resolve(uint32_t number) {
+    uint32_t to = number;
+    while (states[to].movedTo != kNone) to = states[to].movedTo;
+    // The chain is walked once: each block on it points at the end from now on.
+    while (number != to) number = std::exchange(states[number].movedTo, to);
+    return to;
+  }
   // Whether a construct still gathering holds the block (but `index`).
   bool isClaimedByOther(const BlockState &state, uint32_t index) const {
     return state.claim != kNone && state.claim != index && !constructs[state.claim].done;
   }
   // The construct not begun yet that the block of `state` heads.
-  std::optional<uint32_t> pendingAt(Block *block, const BlockState &state) const {
+  std::optional<uint32_t> pendingAt(uint32_t block, const BlockState &state) const {
     if (state.pending == kNone) return std::nullopt;
     const Construct &construct = constructs[state.pending];
     if (construct.started || construct.header != block) return std::nullopt;
     return state.pending;
   }
-  void claim(Block *block, uint32_t index) { states[block].claim = index; }
   // The block of the function body that holds `block`, itself when it is one.
   Block *topLevel(Block *block);
-  // Whether a use in `block` of a value of `definingBlock` lies inside construct `index`.
-  bool isInside(Block *block, Block *definingBlock, uint32_t index) {
-    return block == definingBlock || isClaimedBy(topLevel(block), index);
+  // Whether a use in `block` of a value of `definingBlock` lies inside the construct.
+  bool isInside(Block *block, Block *definingBlock) {
+    return block == definingBlock || isMember(topLevel(block));
   }
-  bool hasPredecessorOutside(Block *block, uint32_t index) {
+  bool hasPredecessorOutside(Block *block) {
     for (BlockOperand &use : block->getUses())
-      if (!isInside(use.getOwner()->getBlock(), nullptr, index)) return true;
+      if (!isInside(use.getOwner()->getBlock(), nullptr)) return true;
     return false;
   }
   zarn::LogicalResult refuseOutsideUse() { return emitError(body.getLoc(), kBlockUsedOutside); }
@@ -302,6 +327,7 @@ class ControlFlowStructurizer {
   }
 
   Region &body;
+  BlockGraph &graph;
   zarn::DenseSet<Block *> innerBranchBlocks;
   // The values that may leave a construct, chained per block from `BlockState::candidates`;
   // a value that has moved to another block since is passed over.
@@ -317,8 +343,8 @@ class ControlFlowStructurizer {
   OperationName constantName, undefName;
   StringAttr valueName;
   zarn::SmallVector<Construct, 0> constructs;
-  // What is known of each block, in one table so that gathering asks once.
-  zarn::DenseMap<Block *, BlockState> states;
+  // What is known of each block, by number.
+  zarn::SmallVector<BlockState, 0> states;
   // For `BlockState::namedBy`.
   zarn::SmallVector<zarn::SmallVector<uint32_t, 1>, 0> namedLists;
   zarn::SmallVector<Frame, 4> frames;
@@ -326,6 +352,12 @@ class ControlFlowStructurizer {
   // whose roots are the blocks of the function body), and the blocks visited on the way.
   zarn::DenseMap<Block *, Block *> enclosing;
   zarn::SmallVector<Block *, 8> path;
+  // Of the construct being rewritten: its blocks, in a set once there are more than a scan
+  // would cheaply pass, and the block that took the entry block's operations.
+  static constexpr size_t kMembersScanned = 16;
+  const Frame *memberFrame = nullptr;
+  zarn::DenseSet<Block *> memberSet;
+  Block *entryMember = nullptr;
 
   // Of the construct being rewritten: the types of its results, the values that spirv.Merge
   // passes after the merge block's own arguments, and the uses outside that each result takes.
@@ -339,6 +371,8 @@ class ControlFlowStructurizer {
   // the others.
   zarn::SmallVector<Block *, 2> exits;
   zarn::DenseMap<Block *, uint32_t> exitIndex;
+  // The successors of the block that then holds the region: the merge block, then the exits.
+  zarn::SmallVector<uint32_t, 3> landingSuccessors;
   zarn::SmallVector<uint64_t, 0> available;
   size_t availableWords = 0;
   // The escaping values that all edges to the region's merge block have, as bits, and the
@@ -377,33 +411,31 @@ zarn::LogicalResult ControlFlowStructurizer::push(uint32_t index) {
   Construct &construct = constructs[index];
   construct.started = true;
   if (frames.size() >= limits::kMaxConstructNestingDepth) return refuseDepth(construct.loc);
-  if (construct.isLoop && construct.merge->getNumArguments() != 0)
+  if (construct.isLoop && blockOf(construct.merge)->getNumArguments() != 0)
     return emitError(unknownLoc, kLoopMergePhi);
-  if (construct.header->getParent() != &body) return refuseOutsideUse();
+  Block *header = blockOf(construct.header);
+  if (header->getParent() != &body) return refuseOutsideUse();
   if (zarn::failed(checkEnds(construct))) return zarn::failure();
   countTargets(construct, /*gathering=*/true);
   Frame &frame = frames.emplace_back();
   frame.construct = index;
-  frame.blocks.push_back(construct.header);
-  claim(construct.header, index);
+  frame.blocks.push_back(header);
+  frame.numbers.push_back(construct.header);
+  states[construct.header].claim = index;
   return zarn::success();
 }
 
 zarn::LogicalResult ControlFlowStructurizer::gather(Frame &frame, std::optional<uint32_t> &nested) {
   const Construct &construct = constructs[frame.construct];
   for (; frame.next < frame.blocks.size(); ++frame.next, frame.successor = 0) {
-    Block *block = frame.blocks[frame.next];
-    if (block->empty()) continue;
-    Operation &terminator = block->back();
-    for (; frame.successor < terminator.getNumSuccessors(); ++frame.successor) {
-      Block *successor = terminator.getSuccessor(frame.successor);
-      if (!successor) continue;
+    zarn::ArrayRef<uint32_t> successors = graph.successors(frame.numbers[frame.next]);
+    for (; frame.successor < successors.size(); ++frame.successor) {
+      uint32_t successor = resolve(successors[frame.successor]);
       if (successor == construct.merge) {
         ++frame.mergeEdges;
         continue;
       }
-      auto [found, isNew] = states.try_emplace(successor);
-      BlockState &state = found->second;
+      BlockState &state = states[successor];
       if (state.claim == frame.construct) {
         ++frame.innerEdges;
         frame.headerEdges += successor == construct.header;
@@ -421,13 +453,12 @@ zarn::LogicalResult ControlFlowStructurizer::gather(Frame &frame, std::optional<
         nested = pending;
         return zarn::success();
       }
-      if (successor->getParent() != &body) return refuseOutsideUse();
+      Block *block = blockOf(successor);
+      if (block->getParent() != &body) return refuseOutsideUse();
       state.claim = frame.construct;
       ++frame.innerEdges;
-      frame.blocks.push_back(successor);
-      // Its branch may have been rebuilt since, far from the block: asked for now, it is at hand
-      // once the blocks before this one are read.
-      if (!successor->empty()) __builtin_prefetch(&successor->back());
+      frame.blocks.push_back(block);
+      frame.numbers.push_back(successor);
     }
   }
   return zarn::success();
@@ -436,26 +467,29 @@ zarn::LogicalResult ControlFlowStructurizer::gather(Frame &frame, std::optional<
 zarn::LogicalResult ControlFlowStructurizer::gatherContinue(Frame &frame,
                                                             std::optional<uint32_t> &nested) {
   const Construct &construct = constructs[frame.construct];
-  Block *continueTarget = construct.continueTarget;
+  uint32_t continueTarget = construct.continueTarget;
   if (!construct.isLoop || continueTarget == construct.merge) return zarn::success();
-  BlockState state = stateOf(continueTarget);
+  BlockState &state = states[continueTarget];
   if (state.claim == frame.construct) return zarn::success();
-  if (isClaimedByOther(state, frame.construct) || continueTarget->getParent() != &body)
+  Block *block = blockOf(continueTarget);
+  if (isClaimedByOther(state, frame.construct) || block->getParent() != &body)
     return refuseOutsideUse();
   if (std::optional<uint32_t> pending = pendingAt(continueTarget, state)) {
     nested = pending;
     return zarn::success();
   }
-  claim(continueTarget, frame.construct);
-  frame.blocks.push_back(continueTarget);
+  state.claim = frame.construct;
+  frame.blocks.push_back(block);
+  frame.numbers.push_back(continueTarget);
   return gather(frame, nested);
 }
 
 zarn::LogicalResult ControlFlowStructurizer::checkEnds(const Construct &construct) {
-  Block *merge = construct.merge;
+  Block *merge = blockOf(construct.merge);
   // A merge block that is the header, or that lies inside another construct, has no place
   // after this one for the region to land.
-  if (merge == construct.header || merge->getParent() != &body) return refuseOutsideUse();
+  if (construct.merge == construct.header || merge->getParent() != &body)
+    return refuseOutsideUse();
   if (merge->empty())
     return emitError(construct.loc,
                      "failed control flow structurization: the merge block of a "
@@ -471,16 +505,24 @@ bool ControlFlowStructurizer::enteredAsGathered(const Frame &frame) const {
   return uses == frame.innerEdges - frame.headerEdges;
 }
 
+bool ControlFlowStructurizer::isMember(Block *block) const {
+  if (block == entryMember) return true;
+  const auto &blocks = memberFrame->blocks;
+  if (blocks.size() > kMembersScanned) return memberSet.contains(block);
+  return std::find(blocks.begin(), blocks.end(), block) != blocks.end();
+}
+
 zarn::LogicalResult ControlFlowStructurizer::checkEdges(const Frame &frame) {
   const Construct &construct = constructs[frame.construct];
+  Block *header = blockOf(construct.header);
   bool asGathered = enteredAsGathered(frame);
   for (Block *block : frame.blocks) {
     for (BlockOperand &use : block->getUses()) {
       Block *from = use.getOwner()->getBlock();
       if (from->getParent() != &body) return refuseOutsideUse();
       if (asGathered) continue;
-      bool inside = isClaimedBy(from, frame.construct);
-      if (block != construct.header) {
+      bool inside = isMember(from);
+      if (block != header) {
         if (!inside) return refuseOutsideUse();
       } else if (inside && !construct.isLoop) {
         // The region's first block is where it starts, never a branch target.
@@ -492,15 +534,14 @@ zarn::LogicalResult ControlFlowStructurizer::checkEdges(const Frame &frame) {
     // The others are entered from the construct alone.
     if (asGathered) break;
   }
-  if (!construct.isLoop && !construct.header->isEntryBlock() &&
-      construct.header->getNumArguments() != 0)
-    return emitError(construct.header->getArgument(0).getLoc(),
+  if (!construct.isLoop && !header->isEntryBlock() && header->getNumArguments() != 0)
+    return emitError(header->getArgument(0).getLoc(),
                      "failed control flow structurization: block argument has uses outside of "
                      "the enclosing selection/loop construct");
   return zarn::success();
 }
 
-void ControlFlowStructurizer::collectOutsideUses(Value value, Block *definingBlock, uint32_t index,
+void ControlFlowStructurizer::collectOutsideUses(Value value, Block *definingBlock,
                                                  unsigned result) {
   // The uses of one block lie together in the list, so each block is asked about once or so.
   Block *asked = nullptr;
@@ -509,7 +550,7 @@ void ControlFlowStructurizer::collectOutsideUses(Value value, Block *definingBlo
     Block *block = use.getOwner()->getBlock();
     if (block != asked) {
       asked = block;
-      inside = isInside(block, definingBlock, index);
+      inside = isInside(block, definingBlock);
     }
     if (!inside) outsideUses.push_back({&use, result});
   }
@@ -557,7 +598,7 @@ zarn::LogicalResult ControlFlowStructurizer::collectEscapes(const Frame &frame) 
       size_t before = outsideUses.size();
       auto first = static_cast<unsigned>(resultTypes.size());
       for (unsigned i = 0; i < values.size(); ++i)
-        collectOutsideUses(values[i], block, frame.construct, first + i);
+        collectOutsideUses(values[i], block, first + i);
       if (outsideUses.size() == before) continue;
       for (Value leaving : values) {
         escapes.push_back(leaving);
@@ -573,8 +614,8 @@ zarn::FailureOr<uint32_t> ControlFlowStructurizer::regionDepth(const Frame &fram
   // Only blocks that hold region operations have a depth: those operations stay first in them,
   // or move on with the operations of a merge block, whose depth goes with them.
   firstCandidates.clear();
-  for (Block *block : frame.blocks) {
-    BlockState state = stateOf(block);
+  for (uint32_t block : frame.numbers) {
+    const BlockState &state = states[block];
     inner = std::max(inner, state.depth);
     firstCandidates.push_back(state.candidates);
   }
@@ -606,16 +647,15 @@ Block *ControlFlowStructurizer::topLevel(Block *block) {
   return top;
 }
 
-void ControlFlowStructurizer::repoint(Block *from, Block *to, uint32_t index) {
-  auto found = states.find(from);
-  if (found == states.end() || found->second.namedBy == kNone) return;
-  uint32_t list = std::exchange(found->second.namedBy, kNone);
+void ControlFlowStructurizer::repoint(uint32_t from, uint32_t to, uint32_t index) {
+  if (states[from].namedBy == kNone) return;
+  uint32_t list = std::exchange(states[from].namedBy, kNone);
   zarn::SmallVector<uint32_t, 1> &users = namedLists[list];
   users.erase(std::remove(users.begin(), users.end(), index), users.end());
   for (uint32_t user : users) {
     Construct &construct = constructs[user];
     bool gathering = construct.started && !construct.done;
-    auto retarget = [&](Block *&target, bool counted) {
+    auto retarget = [&](uint32_t &target, bool counted) {
       if (target != from) return;
       target = to;
       construct.retargeted = true;
@@ -634,7 +674,7 @@ void ControlFlowStructurizer::repoint(Block *from, Block *to, uint32_t index) {
 }
 
 void ControlFlowStructurizer::countTargets(const Construct &construct, bool gathering) {
-  auto count = [&](Block *target) {
+  auto count = [&](uint32_t target) {
     uint32_t &n = states[target].targets;
     n = gathering ? n + 1 : n - 1;
   };
@@ -655,7 +695,13 @@ zarn::LogicalResult ControlFlowStructurizer::structurize(const Frame &frame) {
 zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &rewrite) {
   uint32_t index = frame.construct;
   const Construct &construct = constructs[index];
-  Block *merge = construct.merge;
+  Block *merge = blockOf(construct.merge);
+  memberFrame = &frame;
+  entryMember = nullptr;
+  if (frame.blocks.size() > kMembersScanned) {
+    memberSet.clear();
+    memberSet.insert(frame.blocks.begin(), frame.blocks.end());
+  }
   if (zarn::failed(checkEnds(construct))) return zarn::failure();
   if (construct.isLoop && merge->getNumArguments() != 0)
     return emitError(unknownLoc, kLoopMergePhi);
@@ -663,17 +709,19 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
   zarn::FailureOr<uint32_t> depth = regionDepth(frame);
   if (zarn::failed(depth)) return zarn::failure();
   rewrite.depth = *depth;
-  rewrite.headerIsEntry = construct.header->isEntryBlock();
+  rewrite.headerIsEntry = frame.blocks[0]->isEntryBlock();
   rewrite.mergeEdgesGathered = edgesCounted(frame) && countUses(merge) == frame.mergeEdges;
   rewrite.mergeEnteredOutside =
-      !rewrite.mergeEdgesGathered && hasPredecessorOutside(merge, index);
+      !rewrite.mergeEdgesGathered && hasPredecessorOutside(merge);
   rewrite.numMergeArgs = construct.isLoop ? 0 : merge->getNumArguments();
   rewrite.hasExits = !frame.exitTargets.empty();
   rewrite.mergeMovesIn =
       rewrite.numMergeArgs != 0 && !rewrite.mergeEnteredOutside && !rewrite.hasExits;
-  for (Block *target : frame.exitTargets)
-    if (isClaimedBy(target, index) || target->getParent() != &body || target->isEntryBlock())
+  for (uint32_t number : frame.exitTargets) {
+    Block *target = blockOf(number);
+    if (isMember(target) || target->getParent() != &body || target->isEntryBlock())
       return refuseOutsideUse();
+  }
 
   // What leaves the construct: a selection's merge arguments first, then the escaping values.
   resultTypes.clear();
@@ -682,7 +730,7 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
   for (unsigned i = 0; i < rewrite.numMergeArgs; ++i) {
     // Arguments that stay with the merge block keep their uses.
     if (rewrite.mergeMovesIn)
-      collectOutsideUses(merge->getArgument(i), nullptr, index,
+      collectOutsideUses(merge->getArgument(i), nullptr,
                          static_cast<unsigned>(resultTypes.size()));
     resultTypes.push_back(merge->getArgument(i).getType());
   }
@@ -692,9 +740,13 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
   // Results after the escaping values: the selector, then each exit target's phi values.
   exits.clear();
   exitIndex.clear();
-  for (Block *target : frame.exitTargets)
-    if (exitIndex.try_emplace(target, static_cast<uint32_t>(exits.size())).second)
-      exits.push_back(target);
+  landingSuccessors.assign(1, construct.merge);
+  for (uint32_t number : frame.exitTargets) {
+    Block *target = blockOf(number);
+    if (!exitIndex.try_emplace(target, static_cast<uint32_t>(exits.size())).second) continue;
+    exits.push_back(target);
+    landingSuccessors.push_back(number);
+  }
   rewrite.selectorResult = static_cast<unsigned>(resultTypes.size());
   resultTypes.push_back(builder.getI32Type());
   for (Block *target : exits)
@@ -772,19 +824,27 @@ void ControlFlowStructurizer::computeAvailability(const Frame &frame) {
 
 void ControlFlowStructurizer::placeRegion(const Frame &frame, Rewrite &rewrite) {
   const Construct &construct = constructs[frame.construct];
-  Block *merge = construct.merge;
+  Block *merge = blockOf(construct.merge);
   rewrite.landing = merge;
+  rewrite.landingNumber = construct.merge;
   if (rewrite.mergeEnteredOutside || rewrite.mergeMovesIn || rewrite.hasExits) {
     rewrite.landing = Block::create(body.getContext());
     rewrite.landing->insertBefore(merge);
+    uint32_t landing = rewrite.landingNumber = addBlock(rewrite.landing);
     if (rewrite.mergeMovesIn) {
       rewrite.landing->getOperations().splice(rewrite.landing->end(), merge->getOperations());
-      // The values of those operations went with them.
-      states[rewrite.landing].candidates = stateOf(merge).candidates;
+      // The values of those operations went with them, and so did the branch.
+      states[landing].candidates = states[construct.merge].candidates;
+      graph.moveSuccessors(construct.merge, landing);
+    } else {
+      // Where `rewire` branches from it.
+      graph.setSuccessors(landing, rewrite.hasExits
+                                       ? zarn::ArrayRef<uint32_t>(landingSuccessors)
+                                       : zarn::ArrayRef<uint32_t>(construct.merge));
     }
   }
   if (construct.isLoop && !rewrite.headerIsEntry)
-    for (BlockArgument argument : construct.header->getArguments())
+    for (BlockArgument argument : frame.blocks[0]->getArguments())
       rewrite.landing->addArgument(argument.getType(), argument.getLoc());
 
   builder.setInsertionPointToStart(rewrite.landing);
@@ -804,22 +864,22 @@ void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
     rewrite.loopEntry = Block::create(body.getContext());
     region.push_back(rewrite.loopEntry);
   }
-  rewrite.header = construct.header;
+  rewrite.header = frame.blocks[0];
   for (Block *block : frame.blocks) {
-    if (block == construct.header && rewrite.headerIsEntry) {
+    if (block == frame.blocks[0] && rewrite.headerIsEntry) {
       // The entry block stays where it is, the function's parameters with it.
       rewrite.header = Block::create(body.getContext());
       region.push_back(rewrite.header);
       rewrite.header->getOperations().splice(rewrite.header->end(), block->getOperations());
-      // Its branches are the construct's: the edges are told inside from outside by claims.
-      claim(rewrite.header, frame.construct);
+      // Its branches are the construct's.
+      entryMember = rewrite.header;
       continue;
     }
     block->remove();
     region.push_back(block);
   }
 
-  Block *merge = construct.merge;
+  Block *merge = blockOf(construct.merge);
   rewrite.merge = merge;
   if (rewrite.mergeMovesIn) {
     merge->remove();
@@ -851,22 +911,22 @@ void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
 }
 
 void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite) {
-  uint32_t index = frame.construct;
-  const Construct &construct = constructs[index];
+  const Construct &construct = constructs[frame.construct];
   Location loc = construct.loc;
+  Block *merge = blockOf(construct.merge), *header = frame.blocks[0];
   // The construct's own edges to the merge block stay inside; those that entered the header
   // enter the landing block, passing a loop header's phi values along.
   if (rewrite.hasExits)
     routeExits(frame, rewrite);
   else if (!rewrite.mergeMovesIn)
-    for (BlockOperand &use : construct.merge->getUses())
-      if (rewrite.mergeEdgesGathered || isClaimedBy(use.getOwner()->getBlock(), index))
+    for (BlockOperand &use : merge->getUses())
+      if (rewrite.mergeEdgesGathered || isMember(use.getOwner()->getBlock()))
         use.set(rewrite.merge);
   // Without edges gathered into the header, every edge there comes from outside.
   bool headerEnteredOutsideOnly = edgesCounted(frame) && frame.headerEdges == 0;
   if (!rewrite.headerIsEntry)
-    for (BlockOperand &use : construct.header->getUses())
-      if (headerEnteredOutsideOnly || !isClaimedBy(use.getOwner()->getBlock(), index))
+    for (BlockOperand &use : header->getUses())
+      if (headerEnteredOutsideOnly || !isMember(use.getOwner()->getBlock()))
         use.set(rewrite.landing);
   if (rewrite.loopEntry) {
     builder.setInsertionPointToEnd(rewrite.loopEntry);
@@ -884,28 +944,29 @@ void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite)
       caseOperands.push_back(results.slice(slot, target->getNumArguments()));
       slot += target->getNumArguments();
     }
-    SwitchOp::create(builder, loc, results[rewrite.selectorResult], construct.merge,
+    SwitchOp::create(builder, loc, results[rewrite.selectorResult], merge,
                      results.take_front(rewrite.numMergeArgs), cases, BlockRange(exits),
                      caseOperands);
   } else if (rewrite.mergeEnteredOutside) {
     builder.setInsertionPointToEnd(rewrite.landing);
-    BranchOp::create(builder, loc, construct.merge, results.take_front(rewrite.numMergeArgs));
+    BranchOp::create(builder, loc, merge, results.take_front(rewrite.numMergeArgs));
   }
   if (rewrite.headerIsEntry) {
-    builder.setInsertionPointToEnd(construct.header);
+    builder.setInsertionPointToEnd(header);
     BranchOp::create(builder, loc, rewrite.landing);
+    graph.setSuccessors(construct.header, rewrite.landingNumber);
   }
   // The results used outside may leave the constructs around this one in turn.
   unsigned recorded = kNone;
   for (auto [use, result] : outsideUses) {
     use->set(rewrite.op->getResult(result));
-    if (result != recorded) addCandidate(rewrite.landing, rewrite.op->getResult(result));
+    if (result != recorded) addCandidate(rewrite.landingNumber, rewrite.op->getResult(result));
     recorded = result;
   }
 }
 
 void ControlFlowStructurizer::routeExits(const Frame &frame, const Rewrite &rewrite) {
-  Block *merge = constructs[frame.construct].merge;
+  Block *merge = blockOf(constructs[frame.construct].merge);
   zarn::SmallVector<Block *, 4> targets;
   zarn::SmallVector<uint32_t, 4> ends;
   for (size_t i = 0; i < frame.blocks.size(); ++i) {
@@ -978,8 +1039,8 @@ void ControlFlowStructurizer::finish(const Frame &frame, const Rewrite &rewrite)
   // which nothing names), and erasing would only leave the table to probe past them.
   uint32_t index = frame.construct;
   Construct &construct = constructs[index];
-  Block *landing = rewrite.landing;
-  BlockState merge = stateOf(construct.merge);
+  uint32_t landing = rewrite.landingNumber;
+  BlockState merge = states[construct.merge];
   uint32_t depth = std::max(rewrite.depth, rewrite.mergeMovesIn ? merge.depth : 0);
   BlockState &landed = states[landing];
   landed.depth = std::max(landed.depth, depth);
@@ -990,7 +1051,11 @@ void ControlFlowStructurizer::finish(const Frame &frame, const Rewrite &rewrite)
     }
     repoint(construct.merge, landing, index);
   }
-  if (!rewrite.headerIsEntry) repoint(construct.header, landing, index);
+  if (!rewrite.headerIsEntry) {
+    repoint(construct.header, landing, index);
+    // The edges that entered the header enter the landing block now.
+    states[construct.header].movedTo = landing;
+  }
   construct.done = true;
 }
 
@@ -1004,7 +1069,7 @@ template <typename IsMergeTarget>
 bool needsSplit(Block *header, IsMergeTarget &&isMergeTarget) {
   if (header->empty() || !header->back().getName().isTerminator()) return false;
   bool hasPhis = !header->isEntryBlock() && header->getNumArguments() != 0;
-  return hasPhis || &header->front() != &header->back() || isMergeTarget(header);
+  return hasPhis || &header->front() != &header->back() || isMergeTarget();
 }
 
 }  // namespace
@@ -1015,8 +1080,8 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
   // The entries are this body's: the end of every function and graph empties the list.
   Region &body = curFunction->getBody();
   (void)splitSelectionHeader();
-  ControlFlowStructurizer structurizer(body, constructWorklist, crossBlockValues, innerBranchBlocks,
-                                       unknownLoc, materializedNames.constant,
+  ControlFlowStructurizer structurizer(body, blockGraph, constructWorklist, crossBlockValues,
+                                       innerBranchBlocks, unknownLoc, materializedNames.constant,
                                        materializedNames.undef, materializedNames.value);
   zarn::LogicalResult result = structurizer.run();
   // Nothing of this body may be met again as a construct of the next one.
@@ -1027,14 +1092,13 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
 zarn::LogicalResult Deserializer::splitSelectionHeader() {
   // Most headers hold more than their branch and split anyway: the merge blocks are gathered
   // only once a header needs asking.
-  std::optional<zarn::DenseSet<Block *>> mergeTargets;
-  auto isMergeTarget = [&](Block *block) {
-    if (!mergeTargets) {
-      mergeTargets.emplace();
-      mergeTargets->reserve(constructWorklist.size());
-      for (auto &[header, info] : constructWorklist) mergeTargets->insert(info.mergeTarget);
+  std::vector<bool> mergeTargets;
+  auto isMergeTarget = [&](uint32_t block) {
+    if (mergeTargets.empty()) {
+      mergeTargets.resize(blockGraph.size());
+      for (auto &[header, info] : constructWorklist) mergeTargets[info.mergeNumber] = true;
     }
-    return mergeTargets->contains(block);
+    return mergeTargets[block];
   };
 
   // The records become the worklist, and the list left empty by the last body takes their
@@ -1051,12 +1115,18 @@ zarn::LogicalResult Deserializer::splitSelectionHeader() {
       if (!ahead->empty()) __builtin_prefetch(&ahead->back());
     }
     auto &[header, info] = constructWorklist[i];
-    if (info.continueTarget || !needsSplit(header, isMergeTarget)) continue;
+    if (info.continueTarget ||
+        !needsSplit(header, [&] { return isMergeTarget(info.headerNumber); }))
+      continue;
     // The entry keeps its place, under the block that now holds the branch.
     Block *key = header->splitBlock(&header->back());
     OpBuilder builder = OpBuilder::atBlockEnd(header);
     BranchOp::create(builder, header->getParent()->getLoc(), key);
+    uint32_t keyNumber = blockGraph.add(key);
+    blockGraph.moveSuccessors(info.headerNumber, keyNumber);
+    blockGraph.setSuccessors(info.headerNumber, keyNumber);
     header = key;
+    info.headerNumber = keyNumber;
   }
   return zarn::success();
 }

@@ -55,12 +55,56 @@ struct BlockMergeInfo {
   Block *continueTarget = nullptr;  // null for a selection
   Location loc;
   uint32_t controlWord = 0;
+  // With structurizing on: the numbers in `BlockGraph` of the header, the merge block and the
+  // continue block (that of the merge block for a selection).
+  uint32_t headerNumber = 0, mergeNumber = 0, continueNumber = 0;
 };
 
-// A value used in a block other than its own, and the block that defines it.
+// A value used in a block other than its own, and the number in `BlockGraph` of the block that
+// defines it.
 struct CrossBlockValue {
   Value value;
-  Block *definedIn;
+  uint32_t definedIn;
+};
+
+// With structurizing on, the blocks of the open function numbered in the order made (the entry
+// block is 0) and the successors that the last branch of each names, recorded while the branches
+// are decoded. The structurizer then keeps its state per block in arrays by number and follows
+// the edges here, so it neither hashes block addresses nor reads back terminators that left the
+// cache long ago. It adds the blocks that it makes and keeps the edges current as it rewires.
+class BlockGraph {
+ public:
+  uint32_t add(Block *block) {
+    blocks.push_back(block);
+    nodes.push_back({0, 0});
+    return static_cast<uint32_t>(blocks.size() - 1);
+  }
+  size_t size() const { return blocks.size(); }
+  Block *block(uint32_t number) const { return blocks[number]; }
+  zarn::ArrayRef<uint32_t> successors(uint32_t number) const {
+    return zarn::ArrayRef<uint32_t>(edges).slice(nodes[number].first, nodes[number].count);
+  }
+  // A block whose successors change again leaves its old edges behind: they are few, as the
+  // input bounds them.
+  void setSuccessors(uint32_t number, zarn::ArrayRef<uint32_t> successors) {
+    nodes[number] = {static_cast<uint32_t>(edges.size()), static_cast<uint32_t>(successors.size())};
+    edges.append(successors.begin(), successors.end());
+  }
+  // Block `to` takes the successors of `from`, which is left with none.
+  void moveSuccessors(uint32_t from, uint32_t to) { nodes[to] = std::exchange(nodes[from], {0, 0}); }
+  void clear() {
+    blocks.clear();
+    nodes.clear();
+    edges.clear();
+  }
+
+ private:
+  struct Node {
+    uint32_t first, count;
+  };
+  zarn::SmallVector<Block *, 0> blocks;
+  zarn::SmallVector<Node, 0> nodes;
+  zarn::SmallVector<uint32_t, 0> edges;
 };
 
 // An OpSpecConstantOp, decoded afresh at each use.
@@ -207,13 +251,29 @@ class VESK_SPIRV_API Deserializer {
   zarn::LogicalResult wireUpBlockArgument();
   zarn::LogicalResult structurizeControlFlow();
   zarn::LogicalResult splitSelectionHeader();
+  // Whether what the structurizer needs is recorded: structurizing is on and a function is open.
+  bool isStructurizing() const { return options.structurizeControlFlowEnabled && curFunction; }
   // For the structurizer, which would otherwise walk every operation of the body again: notes a
-  // branch made in the current block, and at the block's end whether operations followed it.
-  void noteBranch(Operation *branch) {
-    if (options.structurizeControlFlowEnabled && curFunction && !curBlockBranch)
-      curBlockBranch = branch;
+  // branch made in the current block and the label ids it targets, and at the block's end
+  // whether operations followed it.
+  void noteBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds) {
+    if (isStructurizing()) recordBranch(branch, targetIds);
   }
+  void recordBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds);
   void closeBlock();
+  // Enters a block made for label `id` of the open function in `functionLabelIds`, and
+  // numbers it for the structurizer.
+  void noteFunctionLabel(uint32_t id, Block *block) {
+    functionLabelIds.push_back(id);
+    if (isStructurizing()) numberBlock(id, block);
+  }
+  void numberBlock(uint32_t id, Block *block);
+  // Binds result `id` to `value`, defined in the current block, whose number the structurizer
+  // asks of the values used in other blocks.
+  void bindValue(uint32_t id, Value value) {
+    valueMap.insert_or_assign(id, value);
+    if (isStructurizing()) valueBlockNumbers.insert_or_assign(id, curBlockNumber);
+  }
 
   //===--- ARM graphs ---===//
   zarn::LogicalResult processGraphARM(zarn::ArrayRef<uint32_t> operands);
@@ -309,6 +369,12 @@ class VESK_SPIRV_API Deserializer {
   zarn::SmallVector<CrossBlockValue, 0> crossBlockValues;
   Operation *curBlockBranch = nullptr;
   zarn::SmallVector<Block *, 0> innerBranchBlocks;
+  // Also with structurizing on: the open function's blocks and edges, the number of each of its
+  // label ids and of the current block, and the number of the block that defines each value.
+  BlockGraph blockGraph;
+  zarn::DenseIdMap<uint32_t> blockNumbers;
+  uint32_t curBlockNumber = 0;
+  zarn::DenseIdMap<uint32_t> valueBlockNumbers;
   zarn::DenseIdMap<Value> valueMap;
   zarn::DenseMap<uint32_t, Type> undefMap;
   zarn::DenseIdMap<zarn::StringRef> nameMap;
