@@ -183,6 +183,19 @@ class ControlFlowStructurizer {
       ask(header + offset);
   }
 
+  // What `plan` reads of a block gathered, which left the cache long ago: its branch, which holds
+  // the uses of its successors, and its values that may leave the construct. Asked for now, they
+  // arrive while the rest of the construct is gathered.
+  void prefetchForPlan(Block *block, uint32_t firstCandidate) const {
+    if (!block->empty()) {
+      auto *branch = reinterpret_cast<const char *>(&block->back());
+      __builtin_prefetch(branch);
+      __builtin_prefetch(branch + kCacheLine);
+    }
+    for (uint32_t c = firstCandidate; c != kNone; c = candidates[c].next)
+      __builtin_prefetch(candidates[c].value.getImpl());
+  }
+
   zarn::LogicalResult push(uint32_t index);
   // Gathers until the frame is complete or reaches the header of a construct still to do, which
   // `nested` then names.
@@ -422,6 +435,9 @@ zarn::LogicalResult ControlFlowStructurizer::push(uint32_t index) {
   frame.blocks.push_back(header);
   frame.numbers.push_back(construct.header);
   states[construct.header].claim = index;
+  prefetchForPlan(header, states[construct.header].candidates);
+  // The branches that enter the header from outside are read too.
+  if (BlockOperand *use = header->getFirstUse()) __builtin_prefetch(use);
   return zarn::success();
 }
 
@@ -459,6 +475,7 @@ zarn::LogicalResult ControlFlowStructurizer::gather(Frame &frame, std::optional<
       ++frame.innerEdges;
       frame.blocks.push_back(block);
       frame.numbers.push_back(successor);
+      prefetchForPlan(block, state.candidates);
     }
   }
   return zarn::success();
