@@ -183,6 +183,26 @@ class ControlFlowStructurizer {
       ask(header + offset);
   }
 
+  // Closer to its turn, the construct's header, its merge block and the header's successors are
+  // asked for in two steps: first the blocks, then what is read of them, once they have arrived.
+  static constexpr uint32_t kBlocksAhead = 12, kContentsAhead = 6;
+  template <typename Ask>
+  void forBlocksOf(const Construct &construct, Ask &&ask) const {
+    ask(construct.header);
+    ask(construct.merge);
+    for (uint32_t successor : graph.successors(construct.header)) ask(successor);
+  }
+  void prefetchBlocks(const Construct &construct) const {
+    forBlocksOf(construct, [&](uint32_t block) { __builtin_prefetch(blockOf(block)); });
+  }
+  void prefetchContents(const Construct &construct) const {
+    forBlocksOf(construct, [&](uint32_t number) {
+      Block *block = blockOf(number);
+      prefetchForPlan(block, states[number].candidates);
+      if (BlockOperand *use = block->getFirstUse()) __builtin_prefetch(use);
+    });
+  }
+
   // What `plan` reads of a block gathered, which left the cache long ago: its branch, which holds
   // the uses of its successors, and its values that may leave the construct. Asked for now, they
   // arrive while the rest of the construct is gathered.
@@ -402,6 +422,9 @@ class ControlFlowStructurizer {
 zarn::LogicalResult ControlFlowStructurizer::run() {
   for (uint32_t index = 0; index < constructs.size(); ++index) {
     if (index + kPrefetchAhead < constructs.size()) prefetch(constructs[index + kPrefetchAhead]);
+    if (index + kBlocksAhead < constructs.size()) prefetchBlocks(constructs[index + kBlocksAhead]);
+    if (index + kContentsAhead < constructs.size())
+      prefetchContents(constructs[index + kContentsAhead]);
     if (constructs[index].done) continue;
     if (zarn::failed(push(index))) return zarn::failure();
     while (!frames.empty()) {
