@@ -58,7 +58,7 @@ VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<FunctionCallOp>(
   if (hasResult) state.types.push_back(resultType);
   Operation *op = opBuilder.create(state);
   anyFunctionCall = true;
-  if (hasResult) bindValue(words[1], op->getResult(0));
+  if (hasResult) valueMap.insert_or_assign(words[1], op->getResult(0));
   return zarn::success();
 }
 
@@ -117,7 +117,7 @@ VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<GenericCastToPtrExpli
   state.operands.push_back(pointer);
   state.types.push_back(resultType);
   Operation *op = opBuilder.create(state);
-  bindValue(words[1], op->getResult(0));
+  valueMap.insert_or_assign(words[1], op->getResult(0));
   return zarn::success();
 }
 

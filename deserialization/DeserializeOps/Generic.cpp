@@ -65,7 +65,7 @@ zarn::LogicalResult Deserializer::buildGenericOp(zarn::ArrayRef<uint32_t> words,
   Operation *op = Operation::createLeaf(currentLoc(), name, resultType, operands, numOperands,
                                         getDecorationDictionary(resultId));
   opBuilder.insert(op);
-  if (row.hasResult) bindValue(resultId, op->getResult(0));
+  if (row.hasResult) valueMap[resultId] = op->getResult(0);
   if (name.hasTrait<OpTrait::IsTerminator>()) clearDebugLine();
   return zarn::success();
 }

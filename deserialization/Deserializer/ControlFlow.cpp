@@ -179,7 +179,7 @@ zarn::LogicalResult Deserializer::processPhi(zarn::ArrayRef<uint32_t> operands) 
     phiBlocks.push_back(curBlock);
     openPhiEdges.clear();
   }
-  bindValue(operands[1], argument);
+  valueMap[operands[1]] = argument;
   // Every OpPhi of a block appends once to the list of each parent, so the k-th phi finds k
   // entries there; any other count means that this phi or an earlier one names the parent
   // twice or leaves it out, and the values would feed the wrong arguments.

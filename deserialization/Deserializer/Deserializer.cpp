@@ -39,7 +39,6 @@ Deserializer::Deserializer(zarn::ArrayRef<uint32_t> binary, VeskContext *context
   typeMap.setDenseBound(bound);
   blockMap.setDenseBound(bound);
   blockNumbers.setDenseBound(bound);
-  valueBlockNumbers.setDenseBound(bound);
   constantMap.setDenseBound(bound);
   globalVariableMap.setDenseBound(bound);
   nameMap.setDenseBound(bound);

@@ -49,8 +49,6 @@ zarn::LogicalResult Deserializer::processFunction(zarn::ArrayRef<uint32_t> opera
   funcMap[functionId] = function;
   curFunction = function;
   Block *entry = function.addEntryBlock();
-  // The parameters belong to the entry block, which is numbered first.
-  curBlockNumber = 0;
 
   unsigned numInputs = functionType.getNumInputs();
   zarn::SmallVector<Attribute, 4> argAttrs;
@@ -76,7 +74,7 @@ zarn::LogicalResult Deserializer::processFunction(zarn::ArrayRef<uint32_t> opera
       return emitError(unknownLoc, "duplicate definition of result <id> ") << parameterId;
     if (zarn::failed(setFunctionArgAttrs(parameterId, argAttrs, i))) return zarn::failure();
     anyArgAttrs |= !cast<DictionaryAttr>(argAttrs[i]).empty();
-    bindValue(parameterId, entry->getArgument(i));
+    valueMap[parameterId] = entry->getArgument(i);
     parameterIds.push_back(parameterId);
   }
   if (anyArgAttrs) function.setAllArgAttrs(argAttrs);
@@ -286,7 +284,7 @@ zarn::LogicalResult Deserializer::checkVisibleElsewhere(uint32_t id, Value value
   if (isVisibleHere(definedIn)) {
     if (isStructurizing() && !(idKinds.lookup(id) & kCrossBlockValueId)) {
       markId(id, kCrossBlockValueId);
-      crossBlockValues.push_back({value, valueBlockNumbers.lookup(id)});
+      crossBlockValues.push_back({value, definedIn});
     }
     return zarn::success();
   }

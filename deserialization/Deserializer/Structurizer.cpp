@@ -154,8 +154,7 @@ class ControlFlowStructurizer {
       nameIn(info.mergeNumber, index);
       if (isLoop) nameIn(info.continueNumber, index);
     }
-    candidates.reserve(crossBlockValues.size());
-    for (auto [value, definedIn] : crossBlockValues) addCandidate(definedIn, value);
+    addCandidates(crossBlockValues);
   }
 
   zarn::LogicalResult run();
@@ -291,6 +290,7 @@ class ControlFlowStructurizer {
   // The values of `block` that may be used in another, each once, in the block's order: results
   // by their operation's place, then arguments.
   void candidatesOf(Block *block, uint32_t first);
+  void addCandidates(zarn::ArrayRef<CrossBlockValue> crossBlockValues);
   void addCandidate(uint32_t block, Value value) {
     uint32_t &first = states[block].candidates;
     candidates.push_back({value, first});
@@ -418,6 +418,25 @@ class ControlFlowStructurizer {
   zarn::SmallVector<Value, 8> edgeValues;
   zarn::SmallVector<std::pair<Type, Value>, 4> undefined;
 };
+
+void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> crossBlockValues) {
+  // Decoding knows the defining blocks by address: one pass over the numbered blocks, asking a
+  // table as small as the values are few, finds their numbers.
+  zarn::DenseMap<Block *, uint32_t> numbers;
+  numbers.reserve(crossBlockValues.size());
+  for (auto [value, definedIn] : crossBlockValues) numbers.try_emplace(definedIn, kNone);
+  size_t found = 0;
+  for (uint32_t n = 0; n < graph.size() && found < numbers.size(); ++n) {
+    auto number = numbers.find(graph.block(n));
+    if (number == numbers.end()) continue;
+    number->second = n;
+    ++found;
+  }
+  // Every block of the body is numbered, so each is found.
+  candidates.reserve(crossBlockValues.size());
+  for (auto [value, definedIn] : crossBlockValues)
+    if (uint32_t number = numbers.lookup(definedIn); number != kNone) addCandidate(number, value);
+}
 
 zarn::LogicalResult ControlFlowStructurizer::run() {
   for (uint32_t index = 0; index < constructs.size(); ++index) {

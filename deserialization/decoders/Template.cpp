@@ -87,7 +87,7 @@ zarn::LogicalResult Deserializer::decodeLayout(const Layout &layout,
   Operation *op = Operation::createLeaf(currentLoc(), name, resultType, decoded.operands.data(),
                                         decoded.operands.size(), attributes);
   opBuilder.insert(op);
-  if (layout.hasResult) bindValue(resultId, op->getResult(0));
+  if (layout.hasResult) valueMap.insert_or_assign(resultId, op->getResult(0));
   if (name.hasTrait<OpTrait::IsTerminator>()) clearDebugLine();
   return zarn::success();
 }

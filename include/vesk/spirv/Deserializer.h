@@ -60,11 +60,10 @@ struct BlockMergeInfo {
   uint32_t headerNumber = 0, mergeNumber = 0, continueNumber = 0;
 };
 
-// A value used in a block other than its own, and the number in `BlockGraph` of the block that
-// defines it.
+// A value used in a block other than its own, and the block that defines it.
 struct CrossBlockValue {
   Value value;
-  uint32_t definedIn;
+  Block *definedIn;
 };
 
 // With structurizing on, the blocks of the open function numbered in the order made (the entry
@@ -268,12 +267,6 @@ class VESK_SPIRV_API Deserializer {
     if (isStructurizing()) numberBlock(id, block);
   }
   void numberBlock(uint32_t id, Block *block);
-  // Binds result `id` to `value`, defined in the current block, whose number the structurizer
-  // asks of the values used in other blocks.
-  void bindValue(uint32_t id, Value value) {
-    valueMap.insert_or_assign(id, value);
-    if (isStructurizing()) valueBlockNumbers.insert_or_assign(id, curBlockNumber);
-  }
 
   //===--- ARM graphs ---===//
   zarn::LogicalResult processGraphARM(zarn::ArrayRef<uint32_t> operands);
@@ -369,12 +362,11 @@ class VESK_SPIRV_API Deserializer {
   zarn::SmallVector<CrossBlockValue, 0> crossBlockValues;
   Operation *curBlockBranch = nullptr;
   zarn::SmallVector<Block *, 0> innerBranchBlocks;
-  // Also with structurizing on: the open function's blocks and edges, the number of each of its
-  // label ids and of the current block, and the number of the block that defines each value.
+  // Also with structurizing on: the open function's blocks and edges, and the number of each of
+  // its label ids and of the current block.
   BlockGraph blockGraph;
   zarn::DenseIdMap<uint32_t> blockNumbers;
   uint32_t curBlockNumber = 0;
-  zarn::DenseIdMap<uint32_t> valueBlockNumbers;
   zarn::DenseIdMap<Value> valueMap;
   zarn::DenseMap<uint32_t, Type> undefMap;
   zarn::DenseIdMap<zarn::StringRef> nameMap;
