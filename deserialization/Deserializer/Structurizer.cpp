@@ -143,6 +143,9 @@ class ControlFlowStructurizer {
         undefName(undefName),
         valueName(valueName) {
     constructs.reserve(worklist.size());
+    // Each construct adds at most its landing block.
+    graph.reserve(graph.size() + worklist.size());
+    states.reserve(graph.size() + worklist.size());
     states.resize(graph.size());
     for (const auto &[header, info] : worklist) {
       auto index = static_cast<uint32_t>(constructs.size());

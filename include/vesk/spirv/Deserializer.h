@@ -79,6 +79,10 @@ class BlockGraph {
     return static_cast<uint32_t>(blocks.size() - 1);
   }
   size_t size() const { return blocks.size(); }
+  void reserve(size_t numBlocks) {
+    blocks.reserve(numBlocks);
+    nodes.reserve(numBlocks);
+  }
   Block *block(uint32_t number) const { return blocks[number]; }
   zarn::ArrayRef<uint32_t> successors(uint32_t number) const {
     return zarn::ArrayRef<uint32_t>(edges).slice(nodes[number].first, nodes[number].count);
