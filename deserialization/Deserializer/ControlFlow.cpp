@@ -129,9 +129,8 @@ zarn::LogicalResult Deserializer::processSelectionMerge(zarn::ArrayRef<uint32_t>
                      "OpSelectionMerge must specify merge target and selection control");
   Block *mergeBlock = getTargetBlock(operands[0], "OpSelectionMerge");
   if (!mergeBlock) return zarn::failure();
-  uint32_t merge = blockNumbers.lookup(operands[0]);
-  BlockMergeInfo info{mergeBlock, nullptr, createFileLineColLoc(opBuilder), operands[1],
-                      curBlockNumber, merge, merge};
+  BlockMergeInfo info{mergeBlock, nullptr, createFileLineColLoc(opBuilder), operands[1]};
+  info.mergeNumber = blockNumbers.lookup(operands[0]);
   if (!recordMergeInfo(info))
     return emitError(unknownLoc, "a block cannot have more than one OpSelectionMerge instruction");
   return zarn::success();
@@ -146,9 +145,9 @@ zarn::LogicalResult Deserializer::processLoopMerge(zarn::ArrayRef<uint32_t> oper
   if (!mergeBlock) return zarn::failure();
   Block *continueBlock = getTargetBlock(operands[1], "OpLoopMerge");
   if (!continueBlock) return zarn::failure();
-  BlockMergeInfo info{mergeBlock,     continueBlock, createFileLineColLoc(opBuilder),
-                      operands[2],    curBlockNumber, blockNumbers.lookup(operands[0]),
-                      blockNumbers.lookup(operands[1])};
+  BlockMergeInfo info{mergeBlock, continueBlock, createFileLineColLoc(opBuilder), operands[2]};
+  info.mergeNumber = blockNumbers.lookup(operands[0]);
+  info.continueNumber = blockNumbers.lookup(operands[1]);
   if (!recordMergeInfo(info))
     return emitError(unknownLoc, "a block cannot have more than one OpLoopMerge instruction");
   return zarn::success();
@@ -156,7 +155,7 @@ zarn::LogicalResult Deserializer::processLoopMerge(zarn::ArrayRef<uint32_t> oper
 
 bool Deserializer::recordMergeInfo(const BlockMergeInfo &info) {
   if (!mergeInfoByHeader.empty() && mergeInfoByHeader.back().first == curBlock) return false;
-  mergeInfoByHeader.emplace_back(curBlock, info);
+  mergeInfoByHeader.emplace_back(curBlock, info).second.headerNumber = curBlockNumber;
   return true;
 }
 

@@ -192,7 +192,10 @@ class ControlFlowStructurizer {
   void forBlocksOf(const Construct &construct, Ask &&ask) const {
     ask(construct.header);
     ask(construct.merge);
-    for (uint32_t successor : graph.successors(construct.header)) ask(successor);
+    for (uint32_t successor : graph.successors(construct.header)) {
+      ask(successor);
+      for (uint32_t next : graph.successors(successor)) ask(next);
+    }
   }
   void prefetchBlocks(const Construct &construct) const {
     forBlocksOf(construct, [&](uint32_t block) { __builtin_prefetch(blockOf(block)); });
@@ -550,8 +553,7 @@ zarn::LogicalResult ControlFlowStructurizer::checkEnds(const Construct &construc
   Block *merge = blockOf(construct.merge);
   // A merge block that is the header, or that lies inside another construct, has no place
   // after this one for the region to land.
-  if (construct.merge == construct.header || merge->getParent() != &body)
-    return refuseOutsideUse();
+  if (construct.merge == construct.header || merge->getParent() != &body) return refuseOutsideUse();
   if (merge->empty())
     return emitError(construct.loc,
                      "failed control flow structurization: the merge block of a "
@@ -659,8 +661,7 @@ zarn::LogicalResult ControlFlowStructurizer::collectEscapes(const Frame &frame) 
       ValueRange values = op ? ValueRange(op->getResults()) : ValueRange(value);
       size_t before = outsideUses.size();
       auto first = static_cast<unsigned>(resultTypes.size());
-      for (unsigned i = 0; i < values.size(); ++i)
-        collectOutsideUses(values[i], block, first + i);
+      for (unsigned i = 0; i < values.size(); ++i) collectOutsideUses(values[i], block, first + i);
       if (outsideUses.size() == before) continue;
       for (Value leaving : values) {
         escapes.push_back(leaving);
@@ -773,8 +774,7 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
   rewrite.depth = *depth;
   rewrite.headerIsEntry = frame.blocks[0]->isEntryBlock();
   rewrite.mergeEdgesGathered = edgesCounted(frame) && countUses(merge) == frame.mergeEdges;
-  rewrite.mergeEnteredOutside =
-      !rewrite.mergeEdgesGathered && hasPredecessorOutside(merge);
+  rewrite.mergeEnteredOutside = !rewrite.mergeEdgesGathered && hasPredecessorOutside(merge);
   rewrite.numMergeArgs = construct.isLoop ? 0 : merge->getNumArguments();
   rewrite.hasExits = !frame.exitTargets.empty();
   rewrite.mergeMovesIn =
@@ -792,8 +792,7 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
   for (unsigned i = 0; i < rewrite.numMergeArgs; ++i) {
     // Arguments that stay with the merge block keep their uses.
     if (rewrite.mergeMovesIn)
-      collectOutsideUses(merge->getArgument(i), nullptr,
-                         static_cast<unsigned>(resultTypes.size()));
+      collectOutsideUses(merge->getArgument(i), nullptr, static_cast<unsigned>(resultTypes.size()));
     resultTypes.push_back(merge->getArgument(i).getType());
   }
   if (zarn::failed(collectEscapes(frame))) return zarn::failure();
@@ -900,9 +899,8 @@ void ControlFlowStructurizer::placeRegion(const Frame &frame, Rewrite &rewrite) 
       graph.moveSuccessors(construct.merge, landing);
     } else {
       // Where `rewire` branches from it.
-      graph.setSuccessors(landing, rewrite.hasExits
-                                       ? zarn::ArrayRef<uint32_t>(landingSuccessors)
-                                       : zarn::ArrayRef<uint32_t>(construct.merge));
+      graph.setSuccessors(landing, rewrite.hasExits ? zarn::ArrayRef<uint32_t>(landingSuccessors)
+                                                    : zarn::ArrayRef<uint32_t>(construct.merge));
     }
   }
   if (construct.isLoop && !rewrite.headerIsEntry)

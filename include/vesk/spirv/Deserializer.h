@@ -55,8 +55,8 @@ struct BlockMergeInfo {
   Block *continueTarget = nullptr;  // null for a selection
   Location loc;
   uint32_t controlWord = 0;
-  // With structurizing on: the numbers in `BlockGraph` of the header, the merge block and the
-  // continue block (that of the merge block for a selection).
+  // With structurizing on: the numbers in `BlockGraph` of the header, the merge block and a
+  // loop's continue block.
   uint32_t headerNumber = 0, mergeNumber = 0, continueNumber = 0;
 };
 
@@ -94,7 +94,9 @@ class BlockGraph {
     edges.append(successors.begin(), successors.end());
   }
   // Block `to` takes the successors of `from`, which is left with none.
-  void moveSuccessors(uint32_t from, uint32_t to) { nodes[to] = std::exchange(nodes[from], {0, 0}); }
+  void moveSuccessors(uint32_t from, uint32_t to) {
+    nodes[to] = std::exchange(nodes[from], {0, 0});
+  }
   void clear() {
     blocks.clear();
     nodes.clear();
