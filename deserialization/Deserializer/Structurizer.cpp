@@ -192,10 +192,7 @@ class ControlFlowStructurizer {
   void forBlocksOf(const Construct &construct, Ask &&ask) const {
     ask(construct.header);
     ask(construct.merge);
-    for (uint32_t successor : graph.successors(construct.header)) {
-      ask(successor);
-      for (uint32_t next : graph.successors(successor)) ask(next);
-    }
+    for (uint32_t successor : graph.successors(construct.header)) ask(successor);
   }
   void prefetchBlocks(const Construct &construct) const {
     forBlocksOf(construct, [&](uint32_t block) { __builtin_prefetch(blockOf(block)); });
