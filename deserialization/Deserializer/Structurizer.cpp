@@ -1171,7 +1171,9 @@ zarn::LogicalResult Deserializer::splitSelectionHeader() {
       Block *ahead = constructWorklist[i + kSplitPrefetchAhead].first;
       if (!ahead->empty()) __builtin_prefetch(&ahead->back());
     }
-    auto &[header, info] = constructWorklist[i];
+    // Named references, not a structured binding: clang before 16 lets no lambda capture one.
+    Block *&header = constructWorklist[i].first;
+    BlockMergeInfo &info = constructWorklist[i].second;
     if (info.continueTarget ||
         !needsSplit(header, [&] { return isMergeTarget(info.headerNumber); }))
       continue;
