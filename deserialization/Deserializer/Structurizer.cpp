@@ -47,6 +47,7 @@
 // inside another construct, and nesting beyond the SPIR-V standard's limit.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -424,12 +425,27 @@ class ControlFlowStructurizer {
 
 void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> crossBlockValues) {
   // Decoding knows the defining blocks by address: one pass over the numbered blocks, asking a
-  // table as small as the values are few, finds their numbers.
+  // table as small as the values are few, finds their numbers. A bit per hashed address, a few
+  // per defining block, passes over most other blocks before the table is asked.
   zarn::DenseMap<Block *, uint32_t> numbers;
   numbers.reserve(crossBlockValues.size());
-  for (auto [value, definedIn] : crossBlockValues) numbers.try_emplace(definedIn, kNone);
+  constexpr size_t kFilterBitsPerBlock = 8, kMinFilterBits = 64;
+  unsigned filterShift =
+      64 - std::bit_width(std::max(kFilterBitsPerBlock * crossBlockValues.size(), kMinFilterBits));
+  auto filterBit = [filterShift](Block *block) {
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15;  // 2^64 over the golden ratio
+    return (reinterpret_cast<uintptr_t>(block) * kMultiplier) >> filterShift;
+  };
+  zarn::SmallVector<uint64_t, 0> filter((uint64_t{1} << (64 - filterShift)) / 64 + 1, 0);
+  for (auto [value, definedIn] : crossBlockValues) {
+    numbers.try_emplace(definedIn, kNone);
+    uint64_t bit = filterBit(definedIn);
+    filter[bit / 64] |= uint64_t{1} << (bit % 64);
+  }
   size_t found = 0;
   for (uint32_t n = 0; n < graph.size() && found < numbers.size(); ++n) {
+    uint64_t bit = filterBit(graph.block(n));
+    if (!(filter[bit / 64] >> (bit % 64) & 1)) continue;
     auto number = numbers.find(graph.block(n));
     if (number == numbers.end()) continue;
     number->second = n;
