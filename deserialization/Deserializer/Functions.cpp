@@ -221,10 +221,8 @@ void Deserializer::numberBlock(uint32_t id, Block *block) {
 void Deserializer::recordBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds) {
   if (!curBlockBranch) curBlockBranch = branch;
   // The block's edges are those of its last operation, which this is for now.
-  zarn::SmallVector<uint32_t, 4> successors;
-  successors.reserve(targetIds.size());
-  for (uint32_t id : targetIds) successors.push_back(blockNumbers.lookup(id));
-  blockGraph.setSuccessors(curBlockNumber, successors);
+  blockGraph.setSuccessors(curBlockNumber, targetIds.size(),
+                           [&](size_t i) { return blockNumbers.lookup(targetIds[i]); });
 }
 
 void Deserializer::closeBlock() {

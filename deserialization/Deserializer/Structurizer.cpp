@@ -144,8 +144,8 @@ class ControlFlowStructurizer {
         undefName(undefName),
         valueName(valueName) {
     constructs.reserve(worklist.size());
-    // Each construct adds at most its landing block.
-    graph.reserve(graph.size() + worklist.size());
+    // Each construct adds at most its landing block. (The graph grows as it likes: reserving
+    // room there would copy what it holds.)
     states.reserve(graph.size() + worklist.size());
     states.resize(graph.size());
     for (const auto &[header, info] : worklist) {

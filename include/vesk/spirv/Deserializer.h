@@ -79,19 +79,21 @@ class BlockGraph {
     return static_cast<uint32_t>(blocks.size() - 1);
   }
   size_t size() const { return blocks.size(); }
-  void reserve(size_t numBlocks) {
-    blocks.reserve(numBlocks);
-    nodes.reserve(numBlocks);
-  }
   Block *block(uint32_t number) const { return blocks[number]; }
   zarn::ArrayRef<uint32_t> successors(uint32_t number) const {
     return zarn::ArrayRef<uint32_t>(edges).slice(nodes[number].first, nodes[number].count);
   }
-  // A block whose successors change again leaves its old edges behind: they are few, as the
-  // input bounds them.
+  // Block `number` gets `count` successors, the i-th `successor(i)`. A block whose successors
+  // change again leaves its old edges behind: they are few, as the input bounds them.
+  template <typename Successor>
+  void setSuccessors(uint32_t number, size_t count, Successor &&successor) {
+    auto first = static_cast<uint32_t>(edges.size());
+    for (size_t i = 0; i < count; ++i) edges.push_back(successor(i));
+    nodes[number] = {first, static_cast<uint32_t>(count)};
+  }
+  // `successors` must not lie in the graph.
   void setSuccessors(uint32_t number, zarn::ArrayRef<uint32_t> successors) {
-    nodes[number] = {static_cast<uint32_t>(edges.size()), static_cast<uint32_t>(successors.size())};
-    edges.append(successors.begin(), successors.end());
+    setSuccessors(number, successors.size(), [&](size_t i) { return successors[i]; });
   }
   // Block `to` takes the successors of `from`, which is left with none.
   void moveSuccessors(uint32_t from, uint32_t to) {
