@@ -1109,7 +1109,7 @@ Value ControlFlowStructurizer::undefinedValue(Type type, Location loc) {
 
 void ControlFlowStructurizer::finish(const Frame &frame, const Rewrite &rewrite) {
   // The claims stay: a construct done has its blocks inside its region (but the entry block,
-  // which nothing names), and erasing would only leave the table to probe past them.
+  // which nothing names), and a claim of a construct done holds nothing back.
   uint32_t index = frame.construct;
   Construct &construct = constructs[index];
   uint32_t landing = rewrite.landingNumber;
