@@ -266,15 +266,15 @@ class VESK_SPIRV_API Deserializer {
   void noteBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds) {
     if (isStructurizing()) recordBranch(branch, targetIds);
   }
-  void recordBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds);
-  void closeBlock();
+  VESK_SPIRV_HIDDEN void recordBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds);
+  VESK_SPIRV_HIDDEN void closeBlock();
   // Enters a block made for label `id` of the open function in `functionLabelIds`, and
   // numbers it for the structurizer.
   void noteFunctionLabel(uint32_t id, Block *block) {
     functionLabelIds.push_back(id);
     if (isStructurizing()) numberBlock(id, block);
   }
-  void numberBlock(uint32_t id, Block *block);
+  VESK_SPIRV_HIDDEN void numberBlock(uint32_t id, Block *block);
 
   //===--- ARM graphs ---===//
   zarn::LogicalResult processGraphARM(zarn::ArrayRef<uint32_t> operands);
