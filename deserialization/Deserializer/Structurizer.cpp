@@ -148,6 +148,8 @@ class ControlFlowStructurizer {
     // room there would copy what it holds.)
     states.reserve(graph.size() + worklist.size());
     states.resize(graph.size());
+    // A list per merge and continue block at most, so that growing never moves the lists.
+    namedLists.reserve(2 * worklist.size());
     for (const auto &[header, info] : worklist) {
       auto index = static_cast<uint32_t>(constructs.size());
       bool isLoop = info.continueTarget != nullptr;
