@@ -201,11 +201,13 @@ class ControlFlowStructurizer {
     forBlocksOf(construct, [&](uint32_t block) { __builtin_prefetch(blockOf(block)); });
   }
   void prefetchContents(const Construct &construct) const {
-    forBlocksOf(construct, [&](uint32_t number) {
-      Block *block = blockOf(number);
-      prefetchForPlan(block, states[number].candidates);
-      if (BlockOperand *use = block->getFirstUse()) __builtin_prefetch(use);
-    });
+    forBlocksOf(construct, [&](uint32_t number) { prefetchContentsOf(number); });
+  }
+  // What is read of block `number`: as for `prefetchForPlan`, and the branches that enter it.
+  void prefetchContentsOf(uint32_t number) const {
+    Block *block = blockOf(number);
+    prefetchForPlan(block, states[number].candidates);
+    if (BlockOperand *use = block->getFirstUse()) __builtin_prefetch(use);
   }
 
   // What `plan` reads of a block gathered, which left the cache long ago: its branch, which holds
@@ -498,9 +500,7 @@ zarn::LogicalResult ControlFlowStructurizer::push(uint32_t index) {
   frame.blocks.push_back(header);
   frame.numbers.push_back(construct.header);
   states[construct.header].claim = index;
-  prefetchForPlan(header, states[construct.header].candidates);
-  // The branches that enter the header from outside are read too.
-  if (BlockOperand *use = header->getFirstUse()) __builtin_prefetch(use);
+  prefetchContentsOf(construct.header);
   return zarn::success();
 }
 
