@@ -70,6 +70,15 @@ constexpr const char kLoopMergePhi[] = "OpPhi in loop merge block unimplemented"
 
 constexpr uint32_t kNone = UINT32_MAX;
 
+// Asks for the cache line at `address`, which need not point at anything: a prefetch never
+// faults. The compiler sees no effect in a prefetch, so it would take a helper made of prefetches
+// alone for a function without effects and drop every call to it; the empty statement after the
+// prefetch is one that it must keep.
+inline void prefetchLine(const void *address) {
+  __builtin_prefetch(address);
+  asm volatile("" : : "r"(address));
+}
+
 // One construct: the numbers of its blocks as recorded, kept current while others are
 // rewritten.
 struct Construct {
@@ -177,10 +186,7 @@ class ControlFlowStructurizer {
   void prefetch(const Construct &construct) const {
     auto merge = reinterpret_cast<uintptr_t>(blockOf(construct.merge));
     auto header = reinterpret_cast<uintptr_t>(blockOf(construct.header));
-    // A prefetch never faults, wherever it points.
-    auto ask = [](uintptr_t address) {
-      __builtin_prefetch(reinterpret_cast<const void *>(address));
-    };
+    auto ask = [](uintptr_t address) { prefetchLine(reinterpret_cast<const void *>(address)); };
     for (size_t offset = 0; offset < kPrefetchBytesBeforeMerge + kPrefetchBytesAfterMerge;
          offset += kCacheLine)
       ask(merge - kPrefetchBytesBeforeMerge + offset);
@@ -198,7 +204,7 @@ class ControlFlowStructurizer {
     for (uint32_t successor : graph.successors(construct.header)) ask(successor);
   }
   void prefetchBlocks(const Construct &construct) const {
-    forBlocksOf(construct, [&](uint32_t block) { __builtin_prefetch(blockOf(block)); });
+    forBlocksOf(construct, [&](uint32_t block) { prefetchLine(blockOf(block)); });
   }
   void prefetchContents(const Construct &construct) const {
     forBlocksOf(construct, [&](uint32_t number) { prefetchContentsOf(number); });
@@ -207,7 +213,7 @@ class ControlFlowStructurizer {
   void prefetchContentsOf(uint32_t number) const {
     Block *block = blockOf(number);
     prefetchForPlan(block, states[number].candidates);
-    if (BlockOperand *use = block->getFirstUse()) __builtin_prefetch(use);
+    if (BlockOperand *use = block->getFirstUse()) prefetchLine(use);
   }
 
   // What `plan` reads of a block gathered, which left the cache long ago: its branch, which holds
@@ -216,11 +222,11 @@ class ControlFlowStructurizer {
   void prefetchForPlan(Block *block, uint32_t firstCandidate) const {
     if (!block->empty()) {
       auto *branch = reinterpret_cast<const char *>(&block->back());
-      __builtin_prefetch(branch);
-      __builtin_prefetch(branch + kCacheLine);
+      prefetchLine(branch);
+      prefetchLine(branch + kCacheLine);
     }
     for (uint32_t c = firstCandidate; c != kNone; c = candidates[c].next)
-      __builtin_prefetch(candidates[c].value.getImpl());
+      prefetchLine(candidates[c].value.getImpl());
   }
 
   zarn::LogicalResult push(uint32_t index);
@@ -1184,10 +1190,10 @@ zarn::LogicalResult Deserializer::splitSelectionHeader() {
     // The headers were made long ago: each is asked for a few entries ahead, its terminator once
     // the block is at hand.
     if (i + 2 * kSplitPrefetchAhead < count)
-      __builtin_prefetch(constructWorklist[i + 2 * kSplitPrefetchAhead].first);
+      prefetchLine(constructWorklist[i + 2 * kSplitPrefetchAhead].first);
     if (i + kSplitPrefetchAhead < count) {
       Block *ahead = constructWorklist[i + kSplitPrefetchAhead].first;
-      if (!ahead->empty()) __builtin_prefetch(&ahead->back());
+      if (!ahead->empty()) prefetchLine(&ahead->back());
     }
     // Named references, not a structured binding: clang before 16 lets no lambda capture one.
     Block *&header = constructWorklist[i].first;
