@@ -194,28 +194,6 @@ class ControlFlowStructurizer {
       ask(header + offset);
   }
 
-  // Closer to its turn, the construct's header, its merge block and the header's successors are
-  // asked for in two steps: first the blocks, then what is read of them, once they have arrived.
-  static constexpr uint32_t kBlocksAhead = 12, kContentsAhead = 6;
-  template <typename Ask>
-  void forBlocksOf(const Construct &construct, Ask &&ask) const {
-    ask(construct.header);
-    ask(construct.merge);
-    for (uint32_t successor : graph.successors(construct.header)) ask(successor);
-  }
-  void prefetchBlocks(const Construct &construct) const {
-    forBlocksOf(construct, [&](uint32_t block) { prefetchLine(blockOf(block)); });
-  }
-  void prefetchContents(const Construct &construct) const {
-    forBlocksOf(construct, [&](uint32_t number) { prefetchContentsOf(number); });
-  }
-  // What is read of block `number`: as for `prefetchForPlan`, and the branches that enter it.
-  void prefetchContentsOf(uint32_t number) const {
-    Block *block = blockOf(number);
-    prefetchForPlan(block, states[number].candidates);
-    if (BlockOperand *use = block->getFirstUse()) prefetchLine(use);
-  }
-
   // What `plan` reads of a block gathered, which left the cache long ago: its branch, which holds
   // the uses of its successors, and its values that may leave the construct. Asked for now, they
   // arrive while the rest of the construct is gathered.
@@ -470,9 +448,6 @@ void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> cros
 zarn::LogicalResult ControlFlowStructurizer::run() {
   for (uint32_t index = 0; index < constructs.size(); ++index) {
     if (index + kPrefetchAhead < constructs.size()) prefetch(constructs[index + kPrefetchAhead]);
-    if (index + kBlocksAhead < constructs.size()) prefetchBlocks(constructs[index + kBlocksAhead]);
-    if (index + kContentsAhead < constructs.size())
-      prefetchContents(constructs[index + kContentsAhead]);
     if (constructs[index].done) continue;
     if (zarn::failed(push(index))) return zarn::failure();
     while (!frames.empty()) {
@@ -506,7 +481,6 @@ zarn::LogicalResult ControlFlowStructurizer::push(uint32_t index) {
   frame.blocks.push_back(header);
   frame.numbers.push_back(construct.header);
   states[construct.header].claim = index;
-  prefetchContentsOf(construct.header);
   return zarn::success();
 }
 
