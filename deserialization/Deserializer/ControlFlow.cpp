@@ -1,4 +1,5 @@
 #include "Deserializer/Branches.h"
+#include "Deserializer/Prefetch.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 #include "vesk/spirv/Deserializer.h"
@@ -217,6 +218,8 @@ zarn::LogicalResult Deserializer::wireUpBlockArgument() {
   // of another body is left to checkPhiEdges, which refuses it.
   Region *body = &curFunction->getBody();
   for (size_t e = 0; e < phiEdges.size(); ++e) {
+    // The parents and their branches were made long before: each is asked for a few edges ahead.
+    prefetchBlocksAhead(e, phiEdges.size(), [&](size_t i) { return phiEdges[i].parent; });
     Block *parent = phiEdges[e].parent;
     if (phiEdges[e].count == 0 || parent->getParent() != body) continue;
     if (zarn::failed(result = wirePhiOperands(parent, static_cast<uint32_t>(e)))) break;
@@ -312,7 +315,10 @@ zarn::LogicalResult Deserializer::checkPhiEdges() {
   }
   // What was not rebuilt: a block that no phi of its target names as a parent, or a branch that
   // is not the last operation of its block.
-  for (Block *block : phiBlocks) {
+  for (size_t b = 0; b < phiBlocks.size(); ++b) {
+    Block *block = phiBlocks[b];
+    // Wiring went through every other block since this one was last read.
+    if (b + 2 * kBlocksAhead < phiBlocks.size()) prefetchLine(phiBlocks[b + 2 * kBlocksAhead]);
     unsigned numArguments = block->getNumArguments();
     for (BlockOperand &use : block->getUses()) {
       Operation *branch = use.getOwner();

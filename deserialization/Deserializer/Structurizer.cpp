@@ -55,6 +55,7 @@
 
 #include "Deserializer/Branches.h"
 #include "Deserializer/Limits.h"
+#include "Deserializer/Prefetch.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 #include "vesk/spirv/Deserializer.h"
@@ -69,15 +70,6 @@ constexpr const char kBlockUsedOutside[] =
 constexpr const char kLoopMergePhi[] = "OpPhi in loop merge block unimplemented";
 
 constexpr uint32_t kNone = UINT32_MAX;
-
-// Asks for the cache line at `address`, which need not point at anything: a prefetch never
-// faults. The compiler sees no effect in a prefetch, so it would take a helper made of prefetches
-// alone for a function without effects and drop every call to it; the empty statement after the
-// prefetch is one that it must keep.
-inline void prefetchLine(const void *address) {
-  __builtin_prefetch(address);
-  asm volatile("" : : "r"(address));
-}
 
 // One construct: the numbers of its blocks as recorded, kept current while others are
 // rewritten.
@@ -182,7 +174,7 @@ class ControlFlowStructurizer {
   // a split header was made after all of them.
   static constexpr uint32_t kPrefetchAhead = 6;
   static constexpr size_t kPrefetchBytesBeforeMerge = 1024, kPrefetchBytesAfterMerge = 4096;
-  static constexpr size_t kPrefetchBytesOfHeader = 256, kCacheLine = 64;
+  static constexpr size_t kPrefetchBytesOfHeader = 256;
   void prefetch(const Construct &construct) const {
     auto merge = reinterpret_cast<uintptr_t>(blockOf(construct.merge));
     auto header = reinterpret_cast<uintptr_t>(blockOf(construct.header));
@@ -1114,10 +1106,6 @@ void ControlFlowStructurizer::finish(const Frame &frame, const Rewrite &rewrite)
   construct.done = true;
 }
 
-// How many entries ahead splitting asks for a header's terminator (and twice as many for the
-// block itself).
-constexpr size_t kSplitPrefetchAhead = 4;
-
 // A selection header is split when it holds more than its branch, has phis, or is another
 // construct's merge block, so that the construct starts in a block of its own.
 template <typename IsMergeTarget>
@@ -1161,14 +1149,8 @@ zarn::LogicalResult Deserializer::splitSelectionHeader() {
   constructWorklist.swap(mergeInfoByHeader);
   size_t count = constructWorklist.size();
   for (size_t i = 0; i < count; ++i) {
-    // The headers were made long ago: each is asked for a few entries ahead, its terminator once
-    // the block is at hand.
-    if (i + 2 * kSplitPrefetchAhead < count)
-      prefetchLine(constructWorklist[i + 2 * kSplitPrefetchAhead].first);
-    if (i + kSplitPrefetchAhead < count) {
-      Block *ahead = constructWorklist[i + kSplitPrefetchAhead].first;
-      if (!ahead->empty()) prefetchLine(&ahead->back());
-    }
+    // The headers were made long ago: each is asked for a few entries ahead.
+    prefetchBlocksAhead(i, count, [&](size_t k) { return constructWorklist[k].first; });
     // Named references, not a structured binding: clang before 16 lets no lambda capture one.
     Block *&header = constructWorklist[i].first;
     BlockMergeInfo &info = constructWorklist[i].second;
