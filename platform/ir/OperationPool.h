@@ -1,14 +1,17 @@
 // The memory of a context's operations and block arguments: size classes with free lists over
 // slabs. Erased IR returns its memory to the list of its class, where the next object of that
-// size finds it; the slabs are freed with the context. Past the first MiB the slabs are huge-page
-// sized, and on Linux the system is asked (madvise) to back them with huge pages. Private to
-// libVeskIR.
+// size finds it while the memory is still recent (freed since the current slab began), or once
+// the slab is full; the slabs are freed with the context. Past the first MiB the slabs are
+// huge-page sized, and on Linux the system is asked (madvise) to back them with huge pages. Private
+// to libVeskIR.
 #ifndef VESK_IR_OPERATIONPOOL_H
 #define VESK_IR_OPERATIONPOOL_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -76,15 +79,21 @@ class OperationPool {
     size_t cls = classOf(bytes);
     if (cls >= kNumClasses) return ::operator new(bytes);
     size_t rounded = (cls + 1) * kGrain;
-    if (FreeNode* node = free_[cls]) {
+    bool fits = rounded <= static_cast<size_t>(end_ - cur_);
+    // Memory freed since the current slab began is likely still in the cache, and the list hands
+    // it out first. What is under it was freed longer ago: the slab goes on instead, so that new
+    // objects lie side by side rather than scattered over cold lines, and that memory is taken
+    // once the slab is full (a new slab still comes only when the list is empty).
+    if (FreeNode* node = free_[cls]; node && (recent_[cls] > 0 || !fits)) {
+      if (recent_[cls] > 0) --recent_[cls];
       unpoisonPoolMemory(node, rounded);
       free_[cls] = node->next;
-      // Memory freed long ago is cold: the next object of this size reads where its list goes on,
-      // so that is asked for now (a prefetch never faults, whatever it points at).
+      // The next object of this size reads where the list goes on, so that is asked for now (a
+      // prefetch never faults, whatever it points at).
       __builtin_prefetch(node->next);
       return node;
     }
-    if (rounded > static_cast<size_t>(end_ - cur_)) return allocateFromNewSlab(rounded);
+    if (!fits) return allocateFromNewSlab(rounded);
     void* p = cur_;
     cur_ += rounded;
     unpoisonPoolMemory(p, rounded);
@@ -116,10 +125,12 @@ class OperationPool {
     auto* node = static_cast<FreeNode*>(p);
     node->next = free_[cls];
     free_[cls] = node;
+    ++recent_[cls];
     poisonPoolMemory(p, (cls + 1) * kGrain);
   }
 
   void* allocateFromNewSlab(size_t rounded) {
+    std::fill(std::begin(recent_), std::end(recent_), 0);
     // What is left of the current slab serves the class it fits.
     if (size_t left = static_cast<size_t>(end_ - cur_); left >= kGrain)
       push(left / kGrain - 1, cur_);
@@ -149,6 +160,8 @@ class OperationPool {
   }
 
   FreeNode* free_[kNumClasses] = {};
+  // How many of the nodes at the top of each list were freed since the current slab began.
+  size_t recent_[kNumClasses] = {};
   size_t slabBytes_ = 0;
   char* cur_ = nullptr;
   char* end_ = nullptr;

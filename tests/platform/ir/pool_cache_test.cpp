@@ -46,6 +46,26 @@ TEST_F(PoolTest, ErasedMemoryServesTheNextOperationOfItsSize) {
   other->destroy();
 }
 
+// Memory freed before the current slab began is not handed out while the slab has room, but it
+// is before another slab is taken: after a slab's worth of operations of its size, it is in use.
+TEST_F(PoolTest, MemoryFreedLongAgoWaitsForTheSlabToFill) {
+  Operation* old = make(2);
+  void* where = old;
+  old->destroy();
+  // More than a small slab of another size, so that a new slab begins.
+  std::vector<Operation*> others;
+  for (int i = 0; i < 1000; ++i) others.push_back(make(6));
+  std::vector<Operation*> ops{make(2)};
+  EXPECT_NE(static_cast<void*>(ops.back()), where);
+  // A large slab holds fewer than this many of them.
+  constexpr size_t kMoreThanASlab = 2 * 1024 * 1024 / 64;
+  while (ops.back() != where && ops.size() < kMoreThanASlab) ops.push_back(make(2));
+  EXPECT_EQ(static_cast<void*>(ops.back()), where);
+  for (Operation* op : ops) op->destroy();
+  for (Operation* op : others) op->destroy();
+  EXPECT_TRUE(arg.use_empty());
+}
+
 TEST_F(PoolTest, EverySizeClassAndBeyond) {
   // From no operand up past the largest pooled size, each with results and a region.
   std::vector<Operation*> ops;
