@@ -1,9 +1,9 @@
 // The memory of a context's operations and block arguments: size classes with free lists over
 // slabs. Erased IR returns its memory to the list of its class, where the next object of that
-// size finds it while the memory is still recent (freed since the current slab began), or once
-// the slab is full; the slabs are freed with the context. Past the first MiB the slabs are
-// huge-page sized, and on Linux the system is asked (madvise) to back them with huge pages. Private
-// to libVeskIR.
+// size finds it while the memory is recent (freed since the current slab began), or once memory
+// freed longer ago is more than a share of the slabs; the slabs are freed with the context. Past
+// the first MiB the slabs are huge-page sized, and on Linux the system is asked (madvise) to back
+// them with huge pages. Private to libVeskIR.
 #ifndef VESK_IR_OPERATIONPOOL_H
 #define VESK_IR_OPERATIONPOOL_H
 
@@ -61,6 +61,10 @@ class OperationPool {
   // and the faults are most of the cost of fresh memory.
   static constexpr size_t kLargeSlabBytes = 2 * 1024 * 1024;
   static constexpr size_t kLargeSlabsAfter = 1024 * 1024;
+  // Memory freed before the current slab began is left idle while it is at most this share
+  // (1/n) of the slabs, and handed out again past it: a pass that replaces many operations then
+  // costs little more memory, and its new operations lie together.
+  static constexpr size_t kOldShareOfSlabs = 8;
 
   OperationPool() = default;
   OperationPool(const OperationPool&) = delete;
@@ -79,13 +83,17 @@ class OperationPool {
     size_t cls = classOf(bytes);
     if (cls >= kNumClasses) return ::operator new(bytes);
     size_t rounded = (cls + 1) * kGrain;
-    bool fits = rounded <= static_cast<size_t>(end_ - cur_);
     // Memory freed since the current slab began is likely still in the cache, and the list hands
-    // it out first. What is under it was freed longer ago: the slab goes on instead, so that new
-    // objects lie side by side rather than scattered over cold lines, and that memory is taken
-    // once the slab is full (a new slab still comes only when the list is empty).
-    if (FreeNode* node = free_[cls]; node && (recent_[cls] > 0 || !fits)) {
-      if (recent_[cls] > 0) --recent_[cls];
+    // it out first. What lies under it was freed before and has left the cache: new objects come
+    // from the slab instead, side by side rather than scattered over cold lines, for as long as
+    // such old memory is a small share of the slabs.
+    if (FreeNode* node = free_[cls];
+        node && (recent_[cls] > 0 || oldBytes_ > slabBytes_ / kOldShareOfSlabs)) {
+      if (recent_[cls] > 0)
+        --recent_[cls];
+      else
+        oldBytes_ -= rounded;
+      freeBytes_ -= rounded;
       unpoisonPoolMemory(node, rounded);
       free_[cls] = node->next;
       // The next object of this size reads where the list goes on, so that is asked for now (a
@@ -93,7 +101,7 @@ class OperationPool {
       __builtin_prefetch(node->next);
       return node;
     }
-    if (!fits) return allocateFromNewSlab(rounded);
+    if (rounded > static_cast<size_t>(end_ - cur_)) return allocateFromNewSlab(rounded);
     void* p = cur_;
     cur_ += rounded;
     unpoisonPoolMemory(p, rounded);
@@ -126,11 +134,13 @@ class OperationPool {
     node->next = free_[cls];
     free_[cls] = node;
     ++recent_[cls];
+    freeBytes_ += (cls + 1) * kGrain;
     poisonPoolMemory(p, (cls + 1) * kGrain);
   }
 
   void* allocateFromNewSlab(size_t rounded) {
     std::fill(std::begin(recent_), std::end(recent_), 0);
+    oldBytes_ = freeBytes_;
     // What is left of the current slab serves the class it fits.
     if (size_t left = static_cast<size_t>(end_ - cur_); left >= kGrain)
       push(left / kGrain - 1, cur_);
@@ -160,8 +170,11 @@ class OperationPool {
   }
 
   FreeNode* free_[kNumClasses] = {};
-  // How many of the nodes at the top of each list were freed since the current slab began.
+  // How many of the nodes at the top of each list were freed since the current slab began; the
+  // bytes in all the lists, and those of the nodes under the recent ones.
   size_t recent_[kNumClasses] = {};
+  size_t freeBytes_ = 0;
+  size_t oldBytes_ = 0;
   size_t slabBytes_ = 0;
   char* cur_ = nullptr;
   char* end_ = nullptr;

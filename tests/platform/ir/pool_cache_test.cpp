@@ -27,6 +27,23 @@ class PoolTest : public ::testing::Test {
                              operands, DictionaryAttr(), {}, numRegions);
   }
 
+  // Frees `count` operations, begins a new slab with operations of another size, and tells
+  // whether the next operation of the freed size takes the memory freed last.
+  bool reusedAfterNewSlab(size_t count) {
+    std::vector<Operation*> freed;
+    for (size_t i = 0; i < count; ++i) freed.push_back(make(2));
+    void* last = freed.back();
+    for (Operation* op : freed) op->destroy();
+    // More than a small slab.
+    std::vector<Operation*> others;
+    for (int i = 0; i < 1000; ++i) others.push_back(make(6));
+    Operation* next = make(2);
+    bool reused = static_cast<void*>(next) == last;
+    next->destroy();
+    for (Operation* op : others) op->destroy();
+    return reused;
+  }
+
   VeskContext ctx;
   OpBuilder builder;
   Block holder;
@@ -46,25 +63,10 @@ TEST_F(PoolTest, ErasedMemoryServesTheNextOperationOfItsSize) {
   other->destroy();
 }
 
-// Memory freed before the current slab began is not handed out while the slab has room, but it
-// is before another slab is taken: after a slab's worth of operations of its size, it is in use.
-TEST_F(PoolTest, MemoryFreedLongAgoWaitsForTheSlabToFill) {
-  Operation* old = make(2);
-  void* where = old;
-  old->destroy();
-  // More than a small slab of another size, so that a new slab begins.
-  std::vector<Operation*> others;
-  for (int i = 0; i < 1000; ++i) others.push_back(make(6));
-  std::vector<Operation*> ops{make(2)};
-  EXPECT_NE(static_cast<void*>(ops.back()), where);
-  // A large slab holds fewer than this many of them.
-  constexpr size_t kMoreThanASlab = 2 * 1024 * 1024 / 64;
-  while (ops.back() != where && ops.size() < kMoreThanASlab) ops.push_back(make(2));
-  EXPECT_EQ(static_cast<void*>(ops.back()), where);
-  for (Operation* op : ops) op->destroy();
-  for (Operation* op : others) op->destroy();
-  EXPECT_TRUE(arg.use_empty());
-}
+// Memory freed before the current slab began is left idle while there is little of it, so that
+// new operations come from the slab, and handed out again once there is much.
+TEST_F(PoolTest, LittleMemoryFreedLongAgoIsLeftIdle) { EXPECT_FALSE(reusedAfterNewSlab(1)); }
+TEST_F(PoolTest, MuchMemoryFreedLongAgoIsHandedOutAgain) { EXPECT_TRUE(reusedAfterNewSlab(4000)); }
 
 TEST_F(PoolTest, EverySizeClassAndBeyond) {
   // From no operand up past the largest pooled size, each with results and a region.
