@@ -24,19 +24,21 @@ inline void prefetchLine(const void *address) {
 constexpr size_t kBlocksAhead = 4;
 constexpr size_t kCacheLine = 64;
 
+// Asks for the first two lines of the last operation of `block`, which must be at hand: for a
+// branch, its header, then its successors.
+inline void prefetchLastOperation(const Block *block) {
+  if (block->empty()) return;
+  auto *last = reinterpret_cast<const char *>(&block->back());
+  prefetchLine(last);
+  prefetchLine(last + kCacheLine);
+}
+
 // At entry `i` of a walk over `count` blocks, asks for the block of entry i + 2 * kBlocksAhead
-// and for the first two lines of the last operation of entry i + kBlocksAhead (a branch: its
-// header, then its successors).
+// and for the last operation of entry i + kBlocksAhead.
 template <typename BlockAt>
 void prefetchBlocksAhead(size_t i, size_t count, BlockAt &&blockAt) {
   if (i + 2 * kBlocksAhead < count) prefetchLine(blockAt(i + 2 * kBlocksAhead));
-  if (i + kBlocksAhead < count) {
-    Block *ahead = blockAt(i + kBlocksAhead);
-    if (ahead->empty()) return;
-    auto *last = reinterpret_cast<const char *>(&ahead->back());
-    prefetchLine(last);
-    prefetchLine(last + kCacheLine);
-  }
+  if (i + kBlocksAhead < count) prefetchLastOperation(blockAt(i + kBlocksAhead));
 }
 
 }  // namespace vesk::spirv

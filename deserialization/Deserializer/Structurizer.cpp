@@ -190,11 +190,7 @@ class ControlFlowStructurizer {
   // the uses of its successors, and its values that may leave the construct. Asked for now, they
   // arrive while the rest of the construct is gathered.
   void prefetchForPlan(Block *block, uint32_t firstCandidate) const {
-    if (!block->empty()) {
-      auto *branch = reinterpret_cast<const char *>(&block->back());
-      prefetchLine(branch);
-      prefetchLine(branch + kCacheLine);
-    }
+    prefetchLastOperation(block);
     for (uint32_t c = firstCandidate; c != kNone; c = candidates[c].next)
       prefetchLine(candidates[c].value.getImpl());
   }
