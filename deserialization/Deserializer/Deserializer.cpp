@@ -61,6 +61,18 @@ OwningOpRef<ModuleOp> Deserializer::createModuleOp() {
   return OwningOpRef<ModuleOp>(ModuleOp(Operation::create(state)));
 }
 
+zarn::LogicalResult Deserializer::chargeDerived(uint64_t count, zarn::StringRef instruction) {
+  uint64_t budget = limits::kDerivedAllowance + limits::kDerivedPerWord * binary.size();
+  if (derivedCount + count <= budget) {
+    derivedCount += count;
+    return zarn::success();
+  }
+  return emitError(unknownLoc, instruction)
+         << " would make decoding derive more than " << budget
+         << " operations and values from a module of " << static_cast<uint64_t>(binary.size())
+         << " words";
+}
+
 OwningOpRef<ModuleOp> Deserializer::collect() { return std::move(module); }
 
 zarn::LogicalResult Deserializer::processHeader() {

@@ -45,6 +45,13 @@ inline constexpr uint32_t kMaxSpecConstantOperationDepth = 256;
 inline constexpr uint64_t kSpecConstantOperationAllowance = uint64_t{1} << 16;
 inline constexpr uint64_t kSpecConstantOperationsPerWord = 4;
 
+// Operations and values that decoding derives from instructions on behalf of others, over a run:
+// a fixed allowance, then so many per word of the module. Materialising a specialization constant
+// at each use, passing a value out of every construct it leaves and giving every edge into a
+// block its phi values each multiply two counts of the input; shaders stay far below.
+inline constexpr uint64_t kDerivedAllowance = uint64_t{1} << 20;
+inline constexpr uint64_t kDerivedPerWord = 2;
+
 }  // namespace vesk::spirv::limits
 
 #endif  // VESK_DESERIALIZATION_LIMITS_H

@@ -555,6 +555,11 @@ class VESK_SPIRV_API Deserializer {
   zarn::SmallVector<uint32_t, 8> specConstOperationsInProgress;
   uint64_t specConstOperationsMaterialized = 0;
 
+  // Counts `count` operations or values derived on behalf of `instruction`; past the run's
+  // budget, refuses with one diagnostic that names the instruction and the budget.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult chargeDerived(uint64_t count, zarn::StringRef instruction);
+  uint64_t derivedCount = 0;
+
   // Entry points and execution modes.
   // Gives a function without a name of its own the entry point's, and every reference made to
   // it under the old name; refuses a name that another symbol holds.
