@@ -12,6 +12,7 @@
 #include "vesk/SPIRVDialect/SPIRVTypes.h"
 #include "vesk/spirv/Deserializer.h"
 #include "zarn/StringExtras.h"
+#include "zarn/Twine.h"
 
 namespace vesk::spirv {
 
@@ -82,12 +83,17 @@ zarn::LogicalResult Deserializer::processStructType(zarn::ArrayRef<uint32_t> ope
     return zarn::success();
   }
 
-  // Stored before its body, so that the pointers that complete it can point to it.
-  StructType type = StructType::getIdentified(context, name);
-  typeMap[id] = type;
-  if (unresolved.empty())
-    return setStructBody(type, memberTypes, offsets, memberDecorations, structDecorations);
+  if (unresolved.empty()) {
+    StructType type =
+        getNamedStruct(name, {memberTypes, offsets, memberDecorations, structDecorations});
+    if (!type) return emitError(unknownLoc, "OpTypeStruct <id> ") << id << " has an invalid body";
+    typeMap[id] = type;
+    return zarn::success();
+  }
 
+  // Stored before its body, so that the pointers that complete it can point to it.
+  StructType type = claimStructAwaitingBody(name);
+  typeMap[id] = type;
   auto entryIndex = static_cast<uint32_t>(deferredStructTypeInfos.size());
   for (auto [pointerId, memberIndex] : unresolved)
     structMembersAwaitingPointer[pointerId].emplace_back(entryIndex, memberIndex);
@@ -99,14 +105,84 @@ zarn::LogicalResult Deserializer::processStructType(zarn::ArrayRef<uint32_t> ope
 }
 
 zarn::LogicalResult Deserializer::processEmptyStructType(uint32_t id, zarn::StringRef name) {
-  if (name.empty()) {
-    typeMap[id] = StructType::getEmpty(context);
-    return zarn::success();
-  }
-  StructType type = StructType::getIdentified(context, name);
-  if (zarn::failed(setStructBody(type, {}, {}, {}, {}))) return zarn::failure();
+  StructType type = name.empty() ? StructType::getEmpty(context) : getNamedStruct(name, {});
+  if (!type) return emitError(unknownLoc, "OpTypeStruct <id> ") << id << " has an invalid body";
   typeMap[id] = type;
   return zarn::success();
+}
+
+namespace {
+// The literal struct of a body: uniqued by the body, so it stands for the body in a map.
+Type literalStructOf(VeskContext *context, const StructBody &body) {
+  if (body.memberTypes.empty()) return StructType::getEmpty(context);
+  return StructType::getChecked(context, body.memberTypes, body.offsets, body.memberDecorations,
+                                body.structDecorations);
+}
+
+StructBody bodyOf(StructType type) {
+  return {type.getElementTypes(), type.getOffsetInfo(), type.getMemberDecorations(),
+          type.getStructDecorations()};
+}
+
+zarn::LogicalResult trySetBody(StructType type, const StructBody &body) {
+  return type.trySetBody(body.memberTypes, body.offsets, body.memberDecorations,
+                         body.structDecorations);
+}
+}  // namespace
+
+StructType Deserializer::getNamedStruct(zarn::StringRef name, const StructBody &body) {
+  StructType type = StructType::getIdentified(context, name);
+  if (!structsAwaitingBody.contains(type) && zarn::succeeded(trySetBody(type, body))) return type;
+
+  // Another body has the name: this one is a type of its own under a variant of it.
+  Type key = literalStructOf(context, body);
+  if (!key) return {};
+  StructNameVariants &variants = structNameVariants[name];
+  if (variants.byBody.empty() && type.hasBody())
+    variants.byBody.try_emplace(literalStructOf(context, bodyOf(type)), type);
+  if (StructType known = variants.byBody.lookup(key)) return known;
+  StructType variant = nextStructVariant(name, variants, [&](StructType candidate) {
+    return zarn::succeeded(trySetBody(candidate, body));
+  });
+  variants.byBody.try_emplace(key, variant);
+  return variant;
+}
+
+StructType Deserializer::claimStructAwaitingBody(zarn::StringRef name) {
+  auto isFree = [](StructType candidate) { return !candidate.hasBody(); };
+  StructType type = StructType::getIdentified(context, name);
+  if (!isFree(type) || structsAwaitingBody.contains(type))
+    type = nextStructVariant(name, structNameVariants[name], isFree);
+  structsAwaitingBody.insert(type);
+  return type;
+}
+
+zarn::LogicalResult Deserializer::setAwaitedStructBody(StructType type, const StructBody &body) {
+  structsAwaitingBody.erase(type);
+  if (zarn::succeeded(trySetBody(type, body))) return zarn::success();
+  return emitError(unknownLoc, "OpTypeStruct \"")
+         << type.getIdentifier() << "\" has an invalid body";
+}
+
+template <typename Takes>
+StructType Deserializer::nextStructVariant(zarn::StringRef name, StructNameVariants &variants,
+                                           Takes takes) {
+  if (!spelledNamesGathered) {
+    nameMap.forEach([&](uint32_t, zarn::StringRef spelled) { spelledNames.insert(spelled); });
+    spelledNamesGathered = true;
+  }
+  zarn::SmallVector<char, 64> buffer;
+  // Ends: only the finitely many OpNames, waiting structs and structs of the context refuse.
+  for (;; ++variants.nextSuffix) {
+    buffer.clear();
+    (zarn::Twine(name) + "_" + zarn::Twine(variants.nextSuffix)).toVector(buffer);
+    zarn::StringRef candidateName(buffer.data(), buffer.size());
+    if (spelledNames.contains(candidateName)) continue;
+    StructType candidate = StructType::getIdentified(context, candidateName);
+    if (structsAwaitingBody.contains(candidate) || !takes(candidate)) continue;
+    ++variants.nextSuffix;
+    return candidate;
+  }
 }
 
 zarn::LogicalResult Deserializer::readMemberDecorations(
@@ -160,16 +236,6 @@ zarn::LogicalResult Deserializer::readStructDecorations(
   return zarn::success();
 }
 
-zarn::LogicalResult Deserializer::setStructBody(
-    StructType type, zarn::ArrayRef<Type> memberTypes, zarn::ArrayRef<uint32_t> offsets,
-    zarn::ArrayRef<StructType::MemberDecorationInfo> memberDecorations,
-    zarn::ArrayRef<StructType::StructDecorationInfo> structDecorations) {
-  if (zarn::succeeded(type.trySetBody(memberTypes, offsets, memberDecorations, structDecorations)))
-    return zarn::success();
-  return emitError(unknownLoc, "two OpTypeStruct named \"")
-         << type.getIdentifier() << "\" have different bodies";
-}
-
 zarn::LogicalResult Deserializer::completeDeferredStructs(uint32_t pointerId, Type pointer) {
   auto waiting = structMembersAwaitingPointer.find(pointerId);
   if (waiting == structMembersAwaitingPointer.end()) return zarn::success();
@@ -182,8 +248,9 @@ zarn::LogicalResult Deserializer::completeDeferredStructs(uint32_t pointerId, Ty
     info.memberTypes[memberIndex] = pointer;
     if (--deferredStructPendingMembers[entryIndex] != 0) continue;
     info.unresolvedMemberTypes.clear();
-    if (zarn::failed(setStructBody(info.deferredStructType, info.memberTypes, info.offsetInfo,
-                                   info.memberDecorations, info.structDecorations)))
+    if (zarn::failed(setAwaitedStructBody(
+            info.deferredStructType,
+            {info.memberTypes, info.offsetInfo, info.memberDecorations, info.structDecorations})))
       return zarn::failure();
   }
   // Completed entries keep their place while later ones wait, so the recorded indices hold.

@@ -19,7 +19,8 @@ using spirv::StorageClass;
 
 constexpr uint32_t kU32 = 1, kF32 = 2, kVec4 = 3, kMat4 = 4;
 // Struct ids, forward-declared pointer ids, and an id nothing defines.
-constexpr uint32_t kS = 50, kS2 = 51, kP = 60, kQ = 61, kUndefined = 77;
+constexpr uint32_t kS = 50, kS2 = 51, kS3 = 52, kP = 60, kQ = 61, kUndefined = 77;
+constexpr uint32_t kArray = 70, kOuter = 71;
 constexpr auto kBuffer = StorageClass::PhysicalStorageBuffer;
 
 // Shows the type `id` in the printed module, through a private variable of a pointer to it.
@@ -175,31 +176,63 @@ const Case kCases[] = {
      },
      "struct<(f32), FPFastMathMode=NotNaN, Binding=3>"},
 
-    // One name, one body.
-    {"two bodies under one name are refused",
+    // One name, several bodies: the first keeps the name, each other body is a type of its own.
+    {"two bodies under one name are two types",
      [](WordBuilder &b) {
        name(b, kS, "S");
        name(b, kS2, "S");
        b.instruction(Opcode::OpTypeStruct, kS, kU32)
            .instruction(Opcode::OpTypeStruct, kS2, kU32, kU32);
+       observe(b, kS);
+       observe(b, kS2);
      },
-     "two OpTypeStruct named \"S\" have different bodies"},
-    {"an empty body under a name taken is refused",
+     "struct<S, (i32)>\nstruct<S_1, (i32, i32)>"},
+    {"three bodies of which two match",
+     [](WordBuilder &b) {
+       name(b, kS, "S");
+       name(b, kS2, "S");
+       name(b, kS3, "S");
+       offset(b, kS, 0, 0);
+       offset(b, kS2, 0, 4);
+       offset(b, kS3, 0, 4);
+       b.instruction(Opcode::OpTypeStruct, kS, kU32)
+           .instruction(Opcode::OpTypeStruct, kS2, kU32)
+           .instruction(Opcode::OpTypeStruct, kS3, kU32);
+       observe(b, kS);
+       observe(b, kS2);
+       observe(b, kS3);
+     },
+     "struct<S, (i32 [0])>\nstruct<S_1, (i32 [4])>\nstruct<S_1, (i32 [4])>"},
+    {"an empty body under a name taken",
      [](WordBuilder &b) {
        name(b, kS, "S");
        name(b, kS2, "S");
        b.instruction(Opcode::OpTypeStruct, kS, kU32).instruction(Opcode::OpTypeStruct, kS2);
+       observe(b, kS2);
      },
-     "two OpTypeStruct named \"S\" have different bodies"},
+     "struct<S_1, ()>"},
     {"bodies that differ only in a decoration are two bodies",
      [](WordBuilder &b) {
        name(b, kS, "S");
        name(b, kS2, "S");
        b.instruction(Opcode::OpDecorate, kS2, Decoration::Block);
        b.instruction(Opcode::OpTypeStruct, kS, kU32).instruction(Opcode::OpTypeStruct, kS2, kU32);
+       observe(b, kS2);
      },
-     "two OpTypeStruct named \"S\" have different bodies"},
-    {"a waiting struct refused when its pointer comes",
+     "struct<S_1, (i32), Block>"},
+    {"a suffixed name that an OpName spells out is skipped",
+     [](WordBuilder &b) {
+       name(b, kS, "S");
+       name(b, kS2, "S");
+       name(b, kS3, "S_1");
+       b.instruction(Opcode::OpTypeStruct, kS, kU32)
+           .instruction(Opcode::OpTypeStruct, kS2, kF32)
+           .instruction(Opcode::OpTypeStruct, kS3, kVec4);
+       observe(b, kS2);
+       observe(b, kS3);
+     },
+     "struct<S_2, (f32)>\nstruct<S_1, (vector<4xf32>)>"},
+    {"a waiting struct keeps its name from a later body",
      [](WordBuilder &b) {
        name(b, kS, "S");
        name(b, kS2, "S");
@@ -207,8 +240,49 @@ const Case kCases[] = {
            .instruction(Opcode::OpTypeStruct, kS, kP)
            .instruction(Opcode::OpTypeStruct, kS2, kU32)
            .instruction(Opcode::OpTypePointer, kP, kBuffer, kS);
+       observe(b, kS);
+       observe(b, kS2);
      },
-     "two OpTypeStruct named \"S\" have different bodies"},
+     "struct<S, (ptr<struct<S>, PhysicalStorageBuffer>)>\nstruct<S_1, (i32)>"},
+    {"a forward-declared struct named like an earlier one",
+     [](WordBuilder &b) {
+       name(b, kS, "Node");
+       name(b, kS2, "Node");
+       b.instruction(Opcode::OpTypeStruct, kS, kU32)
+           .instruction(Opcode::OpTypeForwardPointer, kP, kBuffer)
+           .instruction(Opcode::OpTypeStruct, kS2, kF32, kP)
+           .instruction(Opcode::OpTypePointer, kP, kBuffer, kS2);
+       observe(b, kS);
+       observe(b, kS2);
+     },
+     "struct<Node, (i32)>\n"
+     "struct<Node_1, (f32, ptr<struct<Node_1>, PhysicalStorageBuffer>)>"},
+    {"two structs of one name that each point to themselves",
+     [](WordBuilder &b) {
+       name(b, kS, "Node");
+       name(b, kS2, "Node");
+       b.instruction(Opcode::OpTypeForwardPointer, kP, kBuffer)
+           .instruction(Opcode::OpTypeForwardPointer, kQ, kBuffer)
+           .instruction(Opcode::OpTypeStruct, kS, kU32, kP)
+           .instruction(Opcode::OpTypeStruct, kS2, kF32, kQ)
+           .instruction(Opcode::OpTypePointer, kQ, kBuffer, kS2)
+           .instruction(Opcode::OpTypePointer, kP, kBuffer, kS);
+       observe(b, kS);
+       observe(b, kS2);
+     },
+     "struct<Node, (i32, ptr<struct<Node>, PhysicalStorageBuffer>)>\n"
+     "struct<Node_1, (f32, ptr<struct<Node_1>, PhysicalStorageBuffer>)>"},
+    {"each use sees its own struct: members, arrays and pointers",
+     [](WordBuilder &b) {
+       name(b, kS, "S");
+       name(b, kS2, "S");
+       b.instruction(Opcode::OpTypeStruct, kS, kU32)
+           .instruction(Opcode::OpTypeStruct, kS2, kF32)
+           .instruction(Opcode::OpTypeRuntimeArray, kArray, kS2)
+           .instruction(Opcode::OpTypeStruct, kOuter, kS, kArray);
+       observe(b, kOuter);
+     },
+     "struct<(struct<S, (i32)>, rtarray<struct<S_1, (f32)>>)>"},
 
     // Completion through forward-declared pointers.
     {"a struct that points to itself",
@@ -304,6 +378,39 @@ TEST(StructTypes, ManyWaitingStructsCompleteInLinearTime) {
     observe(b, kFirstStruct);
   });
   EXPECT_EQ(outcomeText, "struct<S0, (ptr<struct<S0>, PhysicalStorageBuffer>)>");
+}
+
+// Every body of one name finds its variant at once, and the suffixes are not searched again from
+// the first: many bodies under one name take time linear in their number.
+TEST(StructTypes, ManyBodiesUnderOneNameTakeLinearTime) {
+  static constexpr uint32_t kStructs = 20'000, kFirstStruct = 100'000;
+  std::string outcomeText = outcome([](WordBuilder &b) {
+    name(b, kFirstStruct, "S");
+    b.instruction(Opcode::OpTypeStruct, kFirstStruct, kU32);
+    // Each struct holds the one before, so that no two bodies are alike.
+    for (uint32_t i = 1; i < kStructs; ++i) {
+      name(b, kFirstStruct + i, "S");
+      b.instruction(Opcode::OpTypeStruct, kFirstStruct + i, kFirstStruct + i - 1);
+    }
+    observe(b, kFirstStruct + 2);
+  });
+  EXPECT_EQ(outcomeText, "struct<S_2, (struct<S_1, (struct<S, (i32)>)>)>");
+}
+
+// Every use of each block sees its own struct: the variables, and the access chains through them.
+TEST(StructTypes, GeometryShaderWithTwoPerVertexBlocks) {
+  Decoded decoded = decodeFile("types_per_vertex");
+  ASSERT_TRUE(decoded.decoded()) << testing::PrintToString(decoded.diagnostics);
+  const std::string out = "struct<gl_PerVertex, (vector<4xf32> [BuiltIn=0]), Block>";
+  const std::string in =
+      "struct<gl_PerVertex_1, (vector<4xf32> [BuiltIn=0], f32 [BuiltIn=1]), Block>";
+  for (const std::string &line : {
+           "spirv.GlobalVariable {type = ptr<" + out + ", Output>, sym_name = \"spirv_var_23\"}",
+           "spirv.GlobalVariable {type = ptr<array<3 x " + in + ">, Input>, sym_name = \"gl_in\"}",
+           "ptr<array<3 x " + in + ">, Input> = spirv.AddressOf {variable = @\"gl_in\"}",
+           "ptr<" + out + ", Output> = spirv.AddressOf {variable = @\"spirv_var_23\"}",
+       })
+    EXPECT_NE(decoded.ir.find(line), std::string::npos) << line << "\nin\n" << decoded.ir;
 }
 
 TEST(StructTypes, OfABlockAndALinkedListFromAssembly) {

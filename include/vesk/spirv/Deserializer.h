@@ -42,6 +42,14 @@ namespace generic {
 struct RowInfo;
 }  // namespace generic
 
+// A struct's body as OpTypeStruct and its decorations give it.
+struct StructBody {
+  zarn::ArrayRef<Type> memberTypes;
+  zarn::ArrayRef<uint32_t> offsets;
+  zarn::ArrayRef<StructType::MemberDecorationInfo> memberDecorations;
+  zarn::ArrayRef<StructType::StructDecorationInfo> structDecorations;
+};
+
 // The OpLine in force.
 struct DebugLine {
   uint32_t fileId;
@@ -516,11 +524,32 @@ class VESK_SPIRV_API Deserializer {
       zarn::SmallVectorImpl<StructType::MemberDecorationInfo> &memberDecorations);
   VESK_SPIRV_HIDDEN zarn::LogicalResult readStructDecorations(
       uint32_t id, zarn::SmallVectorImpl<StructType::StructDecorationInfo> &structDecorations);
-  // Refuses, with its diagnostic, a body that differs from one the name already has.
-  VESK_SPIRV_HIDDEN zarn::LogicalResult setStructBody(
-      StructType type, zarn::ArrayRef<Type> memberTypes, zarn::ArrayRef<uint32_t> offsets,
-      zarn::ArrayRef<StructType::MemberDecorationInfo> memberDecorations,
-      zarn::ArrayRef<StructType::StructDecorationInfo> structDecorations);
+  // The identified struct that holds `body` under the OpName `name`: the struct of that name
+  // unless another body has it, else the first variant `name_N` that is free for it. Null when
+  // no struct can have the body.
+  VESK_SPIRV_HIDDEN StructType getNamedStruct(zarn::StringRef name, const StructBody &body);
+  // A bodiless identified struct under `name` or a variant of it, kept from every other body
+  // until `setAwaitedStructBody`.
+  VESK_SPIRV_HIDDEN StructType claimStructAwaitingBody(zarn::StringRef name);
+  VESK_SPIRV_HIDDEN zarn::LogicalResult setAwaitedStructBody(StructType type,
+                                                             const StructBody &body);
+  // Per OpName that more than one body met: each body (as the literal struct of that body) with
+  // the identified struct that holds it, and the suffix that the next variant tries first.
+  struct StructNameVariants {
+    zarn::DenseMap<Type, StructType> byBody;
+    uint32_t nextSuffix = 1;
+  };
+  // The first variant `name_N` from the next suffix on that no OpName spells out, that no struct
+  // awaiting its body holds, and that `takes` accepts.
+  template <typename Takes>
+  VESK_SPIRV_HIDDEN StructType nextStructVariant(zarn::StringRef name,
+                                                 StructNameVariants &variants, Takes takes);
+  zarn::DenseMap<zarn::StringRef, StructNameVariants> structNameVariants;
+  // Identified structs of this module that wait for pointer types to complete their bodies.
+  zarn::DenseSet<Type> structsAwaitingBody;
+  // Every OpName text, gathered when a name first meets a second body.
+  zarn::DenseSet<zarn::StringRef> spelledNames;
+  bool spelledNamesGathered = false;
   // Gives the new pointer type to the waiting struct members that name its id.
   VESK_SPIRV_HIDDEN zarn::LogicalResult completeDeferredStructs(uint32_t pointerId, Type pointer);
   // Fails, with one diagnostic, when a struct still waits for a pointer type at the end of the

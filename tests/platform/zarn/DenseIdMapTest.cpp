@@ -42,6 +42,17 @@ TEST(DenseIdMapTest, IdsOnEitherSideOfTheBound) {
   EXPECT_EQ(map.size(), std::size(ids) - 4);
   map[99] += "back";
   EXPECT_EQ(map.lookup(99), "back");
+
+  // Every entry once, erased ones not: dense ids in order, then the others.
+  std::string visited;
+  map.forEach([&](uint32_t id, const std::string &value) {
+    visited += std::to_string(id) + "=" + value + " ";
+  });
+  EXPECT_TRUE(visited.starts_with("63=63 64=64 99=back ")) << visited;
+  EXPECT_NE(visited.find("101=101 "), std::string::npos) << visited;
+  EXPECT_NE(visited.find("2147483647=2147483647 "), std::string::npos) << visited;
+  EXPECT_EQ(visited.size(),
+            std::string("63=63 64=64 99=back 101=101 2147483647=2147483647 ").size());
 }
 
 // A present entry holding V() is still present: presence is not read from the value.

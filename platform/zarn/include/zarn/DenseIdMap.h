@@ -16,7 +16,7 @@
 
 namespace zarn {
 
-/// Every key is allowed (0 and 0xFFFFFFFF too). There is no iteration. `V()` must be cheap: the
+/// Every key is allowed (0 and 0xFFFFFFFF too). Iteration is `forEach`. `V()` must be cheap: the
 /// array holds one in every slot without an entry, which is what `lookup` returns for them.
 template <class V>
 class DenseIdMap {
@@ -83,6 +83,14 @@ class DenseIdMap {
     --denseCount_;
     slots_[id] = V();
     return true;
+  }
+
+  /// Calls `fn(id, value)` for every entry: the dense ids in increasing order, then the others.
+  template <class Fn>
+  void forEach(Fn&& fn) const {
+    for (size_t id = 0; id < slots_.size(); ++id)
+      if (isPresent(static_cast<uint32_t>(id))) fn(static_cast<uint32_t>(id), slots_[id]);
+    for (const auto& [id, value] : sparse_) fn(id, value);
   }
 
   /// Empties the map; the dense bound stays.
