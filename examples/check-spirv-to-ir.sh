@@ -15,11 +15,13 @@ words() {
   done
 }
 
-# expect STATUS STDERR_REGEX STDOUT_REGEX ARGS...: runs the driver and checks all three.
+# expect STATUS STDERR_REGEX STDOUT_REGEX ARGS...: runs the driver and checks all three. Standard
+# input is $stdin (none by default); a run that takes over 20 s fails with status 124.
+stdin=/dev/null
 expect() {
   local status=$1 err_pattern=$2 out_pattern=$3
   shift 3
-  "$driver" "$@" >"$scratch/out" 2>"$scratch/err"
+  timeout 20 "$driver" "$@" <"$stdin" >"$scratch/out" 2>"$scratch/err"
   local got=$?
   local err out
   err=$(cat "$scratch/err") out=$(head -c 2000 "$scratch/out")
@@ -40,15 +42,41 @@ words 0x03022307 0x00000100 0 1 0 >"$scratch/swapped.spv"
 : >"$scratch/empty.spv"
 printf 'abcdef' >"$scratch/odd.spv"
 
+expect 0 '^$' '^usage: spirv-to-ir ' --help
+expect 0 '^$' '^spirv-to-ir [0-9]+\.[0-9]+\.[0-9]+$' --version
+
 expect 2 '^usage: ' '^$'
 expect 2 '^usage: ' '^$' "$scratch/header.spv" "$scratch/source.spv"
 expect 2 '^usage: ' '^$' --verbose "$scratch/header.spv"
+expect 2 '^usage: ' '^$' "$scratch/header.spv" -o
+expect 2 '^usage: ' '^$' -o "$scratch/a.ir" -o "$scratch/b.ir" "$scratch/header.spv"
 expect 2 "$(one_error "$scratch/missing.spv")" '^$' "$scratch/missing.spv"
 expect 2 "$(one_error "$scratch")" '^$' "$scratch"
 expect 2 "$(one_error "$scratch/odd.spv")" '^$' "$scratch/odd.spv"
+expect 2 "$(one_error "$scratch/no-dir/out.ir")" '^$' -o "$scratch/no-dir/out.ir" \
+  "$scratch/header.spv"
+
+# Input past the decoder's bound of 2^32 - 1 words: an endless stream is refused once it passes
+# it, a regular file (here one byte over, sparse) by its size. The exact bound is not tried: a
+# module of 16 GiB takes too long to read.
+expect 2 "$(one_error /dev/zero)" '^$' --quiet /dev/zero
+if truncate -s $((4 * 4294967295 + 1)) "$scratch/huge.spv" 2>/dev/null; then
+  expect 2 "$(one_error "$scratch/huge.spv")" '^$' --quiet "$scratch/huge.spv"
+  rm -f "$scratch/huge.spv"
+fi
 
 expect 1 "$(one_error "$scratch/empty.spv")" '^$' "$scratch/empty.spv"
 expect 1 "$(one_error "$scratch/swapped.spv")" '^$' "$scratch/swapped.spv"
+
+# "-" reads standard input and -o writes to a file, which a refused module leaves alone.
+stdin=$scratch/source.spv expect 0 '^$' '^spirv\.module ' -
+stdin=$scratch/swapped.spv expect 1 "$(one_error '<stdin>')" '^$' -
+expect 0 '^$' '^$' -o "$scratch/source.ir" "$scratch/source.spv"
+[[ $(head -c 13 "$scratch/source.ir") == "spirv.module " ]] ||
+  { echo "FAIL: -o wrote no module"; failures=$((failures + 1)); }
+expect 1 "$(one_error "$scratch/swapped.spv")" '^$' -o "$scratch/refused.ir" "$scratch/swapped.spv"
+[[ ! -e $scratch/refused.ir ]] ||
+  { echo "FAIL: -o made a file for a refused module"; failures=$((failures + 1)); }
 
 for file in header source; do
   expect 0 '^$' '^spirv\.module ' "$scratch/$file.spv"
