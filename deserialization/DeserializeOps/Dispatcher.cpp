@@ -24,8 +24,8 @@ zarn::LogicalResult Deserializer::reportUnhandled(Opcode opcode) {
 zarn::LogicalResult Deserializer::dispatchToAutogenDeserialization(Opcode opcode,
                                                                    zarn::ArrayRef<uint32_t> words) {
   switch (static_cast<uint32_t>(opcode)) {
-#define CORE_OP(CLASS, NAME, OPCODE, HAS_RESULT, OPERANDS) \
-  case OPCODE:                                             \
+#define CORE_OP(CLASS, OPCODE, HAS_RESULT, OPERANDS) \
+  case OPCODE:                                       \
     return processGenericRow(words, generic::k##CLASS);
 #include "DeserializeOps/GenericInstructions.def"
 #define DECODER(CLASS, OPCODE, RESULT, ...) \

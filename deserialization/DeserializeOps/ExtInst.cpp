@@ -33,7 +33,8 @@ zarn::LogicalResult Deserializer::processExtInst(zarn::ArrayRef<uint32_t> operan
                      "OpExtInst must have at least 4 operands, result type <id>, result <id>, "
                      "set <id> and instruction opcode");
   auto set = extendedInstSets.find(operands[kSetWord]);
-  if (set == extendedInstSets.end()) return emitError(unknownLoc, "undefined set <id> in OpExtInst");
+  if (set == extendedInstSets.end())
+    return emitError(unknownLoc, "undefined set <id> in OpExtInst");
 
   zarn::SmallVector<uint32_t, 4> words;
   words.reserve(operands.size() - 2);
@@ -50,8 +51,8 @@ zarn::LogicalResult Deserializer::dispatchToExtensionSetAutogenDeserialization(
     return emitError(unknownLoc, "unhandled deserialization of extended instruction set ")
            << extensionSetName;
   switch (key(set, instructionID)) {
-#define EXT_OP(CLASS, NAME, SET, NUMBER, OPERANDS) \
-  case key(ExtendedSet::SET, NUMBER):              \
+#define EXT_OP(CLASS, SET, NUMBER, OPERANDS) \
+  case key(ExtendedSet::SET, NUMBER):        \
     return processGenericRow(words, generic::k##CLASS);
 #include "DeserializeOps/GenericInstructions.def"
 #define EXT_DECODER(CLASS, SET, NUMBER, ...) \

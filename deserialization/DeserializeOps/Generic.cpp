@@ -13,8 +13,7 @@ zarn::LogicalResult Deserializer::processOpWithoutGrammarAttr(zarn::ArrayRef<uin
                         generic::RowInfo{opName, hasResult, numOperands});
 }
 
-zarn::LogicalResult Deserializer::processGenericRow(zarn::ArrayRef<uint32_t> words,
-                                                    uint16_t row) {
+zarn::LogicalResult Deserializer::processGenericRow(zarn::ArrayRef<uint32_t> words, uint16_t row) {
   const generic::RowInfo &info = generic::kRows[row];
   OperationName &name = genericRowNames[row];
   if (!name) [[unlikely]]
@@ -22,8 +21,8 @@ zarn::LogicalResult Deserializer::processGenericRow(zarn::ArrayRef<uint32_t> wor
   return buildGenericOp(words, name, info);
 }
 
-zarn::LogicalResult Deserializer::buildGenericOp(zarn::ArrayRef<uint32_t> words,
-                                                 OperationName name, const generic::RowInfo &row) {
+zarn::LogicalResult Deserializer::buildGenericOp(zarn::ArrayRef<uint32_t> words, OperationName name,
+                                                 const generic::RowInfo &row) {
   Type resultType;
   uint32_t resultId = 0;
   size_t wordIndex = 0;
@@ -71,13 +70,13 @@ zarn::LogicalResult Deserializer::buildGenericOp(zarn::ArrayRef<uint32_t> words,
 }
 
 // Each generic row's exported decoder; the dispatchers call the builder directly.
-#define CORE_OP(CLASS, NAME, OPCODE, HAS_RESULT, OPERANDS)           \
+#define CORE_OP(CLASS, OPCODE, HAS_RESULT, OPERANDS)                 \
   template <>                                                        \
   VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<CLASS>( \
       zarn::ArrayRef<uint32_t> words) {                              \
     return processGenericRow(words, generic::k##CLASS);              \
   }
-#define EXT_OP(CLASS, NAME, SET, NUMBER, OPERANDS) CORE_OP(CLASS, NAME, 0, true, OPERANDS)
+#define EXT_OP(CLASS, SET, NUMBER, OPERANDS) CORE_OP(CLASS, 0, true, OPERANDS)
 #include "DeserializeOps/GenericInstructions.def"
 
 }  // namespace vesk::spirv

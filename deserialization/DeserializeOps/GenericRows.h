@@ -2,18 +2,19 @@
 #define VESK_DESERIALIZATION_DESERIALIZEOPS_GENERICROWS_H
 
 // The rows of GenericInstructions.def by number, so that the dispatchers pass a row and the
-// builder finds its name, result flag and operand count, and resolves its operation name once
-// per run.
+// builder finds its operation name (its class's), result flag and operand count, and resolves the
+// name once per run.
 
 #include <cstdint>
 
+#include "vesk/SPIRVDialect/SPIRVOps.h"
 #include "zarn/StringRef.h"
 
 namespace vesk::spirv::generic {
 
 enum Row : uint16_t {
-#define CORE_OP(CLASS, NAME, OPCODE, HAS_RESULT, OPERANDS) k##CLASS,
-#define EXT_OP(CLASS, NAME, SET, NUMBER, OPERANDS) k##CLASS,
+#define CORE_OP(CLASS, OPCODE, HAS_RESULT, OPERANDS) k##CLASS,
+#define EXT_OP(CLASS, SET, NUMBER, OPERANDS) k##CLASS,
 #include "DeserializeOps/GenericInstructions.def"
   kNumRows
 };
@@ -25,8 +26,9 @@ struct RowInfo {
 };
 
 inline constexpr RowInfo kRows[] = {
-#define CORE_OP(CLASS, NAME, OPCODE, HAS_RESULT, OPERANDS) {NAME, HAS_RESULT, OPERANDS},
-#define EXT_OP(CLASS, NAME, SET, NUMBER, OPERANDS) {NAME, true, OPERANDS},
+#define CORE_OP(CLASS, OPCODE, HAS_RESULT, OPERANDS) \
+  {CLASS::getOperationName(), HAS_RESULT, OPERANDS},
+#define EXT_OP(CLASS, SET, NUMBER, OPERANDS) {CLASS::getOperationName(), true, OPERANDS},
 #include "DeserializeOps/GenericInstructions.def"
 };
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == kNumRows);

@@ -45,9 +45,10 @@ struct GenericRow {
 };
 
 const GenericRow kGenericRows[] = {
-#define CORE_OP(CLASS, NAME, OPCODE, HAS_RESULT, OPERANDS) \
-  {nullptr, OPCODE, NAME, HAS_RESULT, OPERANDS},
-#define EXT_OP(CLASS, NAME, SET, NUMBER, OPERANDS) {#SET, NUMBER, NAME, true, OPERANDS},
+#define CORE_OP(CLASS, OPCODE, HAS_RESULT, OPERANDS) \
+  {nullptr, OPCODE, CLASS::getOperationName(), HAS_RESULT, OPERANDS},
+#define EXT_OP(CLASS, SET, NUMBER, OPERANDS) \
+  {#SET, NUMBER, CLASS::getOperationName(), true, OPERANDS},
 #include "../../deserialization/DeserializeOps/GenericInstructions.def"
 };
 
