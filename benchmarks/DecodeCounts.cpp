@@ -2,7 +2,7 @@
 // time is not stable: `deserialize_counts.sh` runs it with collection toggled on `countedDecode`
 // (and `countedTeardown` for the module's destruction) and divides by the instructions decoded.
 //
-// Usage: decode_counts SHAPE SCALE plain|structurized
+// Usage: decode_counts SHAPE SCALE plain|structurized (SHAPE: a run name or summary label)
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +27,7 @@ namespace vesk::bench {
 int run(std::string_view shapeName, size_t scale, bool structurize) {
   constexpr size_t kBaseInstructions = 100'000;
   for (const Shape &shape : allShapes()) {
-    if (shapeName != shape.name) continue;
+    if (shapeName != shape.name && shapeName != shape.label) continue;
     std::vector<uint32_t> words = shape.build(kBaseInstructions * scale);
     spirv::DeserializationOptions options;
     options.structurizeControlFlowEnabled = structurize;

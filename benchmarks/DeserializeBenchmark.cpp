@@ -1,9 +1,10 @@
 // Decoding speed and memory on large generated modules, per instruction, in process.
 //
 // Each shape is measured at 1x and 8x its base size, decoded plain and (when it has control flow)
-// structurized, and, where the peer is built in, loaded by the peer too. After the runs a summary
-// gives ns per instruction, the ratio to the peer, peak heap bytes per instruction, and how the
-// time grows from 1x to 8x.
+// structurized, the module's erasure included, and given to each peer built in: SPIRV-Tools loads
+// it and writes it back, SPIRV-Cross parses it and destroys its context. After the runs a summary
+// gives ns per instruction of each, the ratios a user compares, how the time grows from 1x to 8x,
+// and peak heap bytes per instruction.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -14,6 +15,8 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <iomanip>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,14 +25,12 @@
 #include <vector>
 
 #include "HeapCounter.h"
+#include "Peer.h"
 #include "Shapes.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/VeskContext.h"
 #include "vesk/SPIRVDialect/SPIRVOps.h"
 #include "vesk/spirv/Deserialization.h"
-#ifdef VESK_HAVE_PEER
-#include "Peer.h"
-#endif
 
 namespace vesk::bench {
 namespace {
@@ -68,7 +69,8 @@ void setCounters(benchmark::State &state, double seconds, double instructions,
   state.counters["instructions"] = instructions;
 }
 
-// Times one call, leaving out what happens after `work` returns (the module's destruction).
+// Times one call of `work`, which frees what it built before it returns: what its result owned
+// would be freed after the clock stops.
 template <typename Work>
 double timeSeconds(benchmark::State &state, Work &&work) {
   auto start = std::chrono::steady_clock::now();
@@ -101,29 +103,55 @@ void decodeBenchmark(benchmark::State &state, const std::vector<uint32_t> &words
   double seconds = 0;
   for (auto _ : state) {
     auto context = makeContext(nullptr);
-    seconds +=
-        timeSeconds(state, [&] { return spirv::deserialize(words, context.get(), options); });
+    seconds += timeSeconds(state, [&] {
+      auto module = spirv::deserialize(words, context.get(), options);
+      bool accepted = static_cast<bool>(module);
+      // The peers free what they built within their runs, so ours does too.
+      module = {};
+      return accepted;
+    });
   }
   setCounters(state, seconds, static_cast<double>(countInstructions(words)), heap);
 }
 
-#ifdef VESK_HAVE_PEER
-void peerBenchmark(benchmark::State &state, const std::vector<uint32_t> &words) {
+using PeerRun = bool (*)(std::span<const uint32_t> words, std::string *refusal);
+
+void peerBenchmark(benchmark::State &state, const std::vector<uint32_t> &words, PeerRun peer) {
   HeapUse heap;
   {
+    std::string refusal;
     HeapMark mark;
-    bool accepted = peerLoad(words);
+    bool accepted = peer(words, &refusal);
     heap = mark.read();
     if (!accepted) {
-      state.SkipWithError("refused by the peer");
+      state.SkipWithError(("refused: " + refusal).c_str());
       return;
     }
   }
   double seconds = 0;
-  for (auto _ : state) seconds += timeSeconds(state, [&] { return peerLoad(words); });
+  for (auto _ : state) seconds += timeSeconds(state, [&] { return peer(words, nullptr); });
   setCounters(state, seconds, static_cast<double>(countInstructions(words)), heap);
 }
+
+// The first parts of the peers' run names.
+constexpr const char *kSpirvTools = "spirv_tools";
+constexpr const char *kSpirvCross = "spirv_cross";
+
+struct Peer {
+  const char *kind;
+  PeerRun run;
+};
+
+std::vector<Peer> builtInPeers() {
+  std::vector<Peer> peers;
+#ifdef VESK_HAVE_SPIRV_TOOLS
+  peers.push_back({kSpirvTools, spirvToolsLoad});
 #endif
+#ifdef VESK_HAVE_SPIRV_CROSS
+  peers.push_back({kSpirvCross, spirvCrossParse});
+#endif
+  return peers;
+}
 
 std::string runName(const char *kind, const Shape &shape, size_t scale, const char *mode) {
   std::string name = std::string(kind) + "/" + shape.name + "/" + std::to_string(scale) + "x";
@@ -149,13 +177,14 @@ void registerBenchmarks(ModuleCache &cache) {
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime();
       }
-#ifdef VESK_HAVE_PEER
-      benchmark::RegisterBenchmark(
-          runName("peer", shape, scale, "").c_str(),
-          [words](benchmark::State &state) { peerBenchmark(state, words()); })
-          ->Unit(benchmark::kMillisecond)
-          ->UseManualTime();
-#endif
+      for (const Peer &peer : builtInPeers()) {
+        benchmark::RegisterBenchmark(runName(peer.kind, shape, scale, "").c_str(),
+                                     [words, run = peer.run](benchmark::State &state) {
+                                       peerBenchmark(state, words(), run);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+      }
     }
   }
 }
@@ -183,11 +212,13 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::ostream &out = GetOutputStream();
-    char line[256];
-    std::snprintf(line, sizeof line, "\n%-16s %5s %12s %12s %12s %12s %10s %12s %12s %8s %12s\n",
-                  "shape", "size", "plain ns/i", "struct ns/i", "struct/plain", "peer ns/i",
-                  "plain/peer", "peak B/i", "peer B/i", "8x/1x", "struct 8x/1x");
-    out << line;
+    out << "\nns per instruction of: plain and structurized decoding, the module's erasure\n"
+           "included; SPIRV-Tools' load and write-back (tools); SPIRV-Cross's parse and context\n"
+           "destruction (cross). 8x/1x: the time at 8x over that at 1x. B/i: peak heap bytes per\n"
+           "instruction.\n";
+    std::array<std::string, kTitles.size()> titles;
+    std::ranges::copy(kTitles, titles.begin());
+    printCells(out, titles);
     for (const Shape &shape : allShapes()) {
       for (size_t scale : kScales) printRow(out, shape, scale);
     }
@@ -199,6 +230,23 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     double peakBytesPerInstruction = 0;
     double instructions = 0;
   };
+
+  static constexpr std::array<const char *, 14> kTitles = {
+      "shape",       "size",        "plain",        "struct",      "tools",
+      "cross",       "plain/cross", "struct/plain", "plain 8x/1x", "struct 8x/1x",
+      "cross 8x/1x", "plain B/i",   "tools B/i",    "cross B/i"};
+
+  // The shape to the left, in the room of the longest; each figure to the right, under its title.
+  static void printCells(std::ostream &out, const std::array<std::string, kTitles.size()> &cells) {
+    constexpr int kShapeWidth = 12;
+    constexpr size_t kFigureWidth = 6;
+    out << std::left << std::setw(kShapeWidth) << cells[0] << std::right;
+    for (size_t i = 1; i < cells.size(); ++i) {
+      out << "  " << std::setw(static_cast<int>(std::max(kFigureWidth, std::strlen(kTitles[i]))))
+          << cells[i];
+    }
+    out << "\n";
+  }
 
   // The name as registered, without the suffix that manual timing adds.
   static std::string baseName(std::string name) {
@@ -232,10 +280,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     return text;
   }
 
-  // How much longer the decode of `mode` takes at `scale` than at 1x.
-  std::string growth(const Shape &shape, size_t scale, const char *mode) const {
-    const Result *result = find(runName("decode", shape, scale, mode));
-    const Result *base = find(runName("decode", shape, 1, mode));
+  // How much longer the run of `kind` and `mode` takes at `scale` than at 1x.
+  std::string growth(const char *kind, const Shape &shape, size_t scale, const char *mode) const {
+    const Result *result = find(runName(kind, shape, scale, mode));
+    const Result *base = find(runName(kind, shape, 1, mode));
     if (scale == 1 || result == nullptr || base == nullptr || base->instructions <= 0) return "-";
     return ratio(result, base, result->instructions / base->instructions);
   }
@@ -243,18 +291,21 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void printRow(std::ostream &out, const Shape &shape, size_t scale) const {
     const Result *plain = find(runName("decode", shape, scale, "plain"));
     const Result *structured = find(runName("decode", shape, scale, "structurized"));
-    const Result *peer = find(runName("peer", shape, scale, ""));
-    if (plain == nullptr && peer == nullptr) return;
-    char line[256];
-    std::snprintf(
-        line, sizeof line, "%-16s %4zux %12s %12s %12s %12s %10s %12s %12s %8s %12s\n", shape.name,
-        scale, format(plain, &Result::nsPerInstruction, "%.1f").c_str(),
-        format(structured, &Result::nsPerInstruction, "%.1f").c_str(),
-        ratio(structured, plain).c_str(), format(peer, &Result::nsPerInstruction, "%.1f").c_str(),
-        ratio(plain, peer).c_str(), format(plain, &Result::peakBytesPerInstruction, "%.0f").c_str(),
-        format(peer, &Result::peakBytesPerInstruction, "%.0f").c_str(),
-        growth(shape, scale, "plain").c_str(), growth(shape, scale, "structurized").c_str());
-    out << line;
+    const Result *tools = find(runName(kSpirvTools, shape, scale, ""));
+    const Result *cross = find(runName(kSpirvCross, shape, scale, ""));
+    if (plain == nullptr && tools == nullptr && cross == nullptr) return;
+    auto ns = [](const Result *result) {
+      return format(result, &Result::nsPerInstruction, "%.1f");
+    };
+    auto bytes = [](const Result *result) {
+      return format(result, &Result::peakBytesPerInstruction, "%.0f");
+    };
+    printCells(
+        out,
+        {shape.label, std::to_string(scale) + "x", ns(plain), ns(structured), ns(tools), ns(cross),
+         ratio(plain, cross), ratio(structured, plain), growth("decode", shape, scale, "plain"),
+         growth("decode", shape, scale, "structurized"), growth(kSpirvCross, shape, scale, ""),
+         bytes(plain), bytes(tools), bytes(cross)});
   }
 
   std::map<std::string, Result> results_;

@@ -16,12 +16,61 @@ using test::WordBuilder;
 constexpr uint32_t kMinorVersion = 6;
 constexpr uint32_t kHeaderWords = 5;
 
-// Source and processing notes that the decoder accepts and drops: the measure of the walk over
-// the words, the slicing and the routing switch alone.
+// What the shapes share: the capabilities, the memory model and an empty compute entry point
+// (without one SPIRV-Cross refuses a module), and the declarations void, bool, a 32-bit unsigned
+// integer, a private pointer to it with one variable, a void function type and the constant 1.
+struct Library {
+  enum : uint32_t {
+    kVoid = 1,
+    kBool,
+    kUint,
+    kPointer,
+    kVoidFunction,
+    kOne,
+    kCell,
+    kMain,
+    kMainEntry,
+    kFirstFree
+  };
+
+  // The capabilities, memory model and entry point; then, after whatever debug and annotation
+  // instructions the caller adds, `declare` gives the types, and after the caller's functions
+  // `end` gives the entry point's.
+  static void begin(WordBuilder &words, uint32_t idBound) {
+    words.header(kMinorVersion, idBound);
+    words.instruction(Opcode::OpCapability, spirv::Capability::Shader)
+        .instruction(Opcode::OpCapability, spirv::Capability::Linkage)
+        .instruction(Opcode::OpMemoryModel, spirv::AddressingModel::Logical,
+                     spirv::MemoryModel::GLSL450)
+        .instruction(Opcode::OpEntryPoint, spirv::ExecutionModel::GLCompute, kMain, "main")
+        .instruction(Opcode::OpExecutionMode, kMain, spirv::ExecutionMode::LocalSize, 1, 1, 1);
+  }
+  static void declare(WordBuilder &words) {
+    words.instruction(Opcode::OpTypeVoid, kVoid)
+        .instruction(Opcode::OpTypeBool, kBool)
+        .instruction(Opcode::OpTypeInt, kUint, 32, 0)
+        .instruction(Opcode::OpTypePointer, kPointer, spirv::StorageClass::Private, kUint)
+        .instruction(Opcode::OpTypeFunction, kVoidFunction, kVoid)
+        .instruction(Opcode::OpConstant, kUint, kOne, 1)
+        .instruction(Opcode::OpVariable, kPointer, kCell, spirv::StorageClass::Private);
+  }
+  static void end(WordBuilder &words) {
+    words.instruction(Opcode::OpFunction, kVoid, kMain, spirv::FunctionControl::None, kVoidFunction)
+        .instruction(Opcode::OpLabel, kMainEntry)
+        .instruction(Opcode::OpReturn)
+        .instruction(Opcode::OpFunctionEnd);
+  }
+  static constexpr size_t kInstructions = 16;
+};
+
+// Source and processing notes that the decoder accepts and drops, in the library's few
+// instructions: the measure of the walk over the words, the slicing and the routing switch alone.
 std::vector<uint32_t> buildIgnoredInstructions(size_t instructions) {
+  using L = Library;
+  size_t notes = instructions > L::kInstructions ? instructions - L::kInstructions : 0;
   WordBuilder words;
-  words.header(kMinorVersion, 1);
-  for (size_t i = 0; i < instructions; ++i) {
+  L::begin(words, L::kFirstFree);
+  for (size_t i = 0; i < notes; ++i) {
     switch (i % 5) {
       case 0:
         words.instruction(Opcode::OpSource, spirv::SourceLanguage::GLSL, 450);
@@ -40,41 +89,8 @@ std::vector<uint32_t> buildIgnoredInstructions(size_t instructions) {
         break;
     }
   }
-  return words.take();
-}
-
-// One compute entry point whose single block is a chain of integer arithmetic, each instruction
-// using the one before it and a constant.
-std::vector<uint32_t> buildStraightLine(size_t instructions) {
-  enum : uint32_t { kVoid = 1, kVoidFunction, kInt, kOne, kSeven, kMain, kEntry, kFirstValue };
-  constexpr std::array kArithmetic = {Opcode::OpIAdd, Opcode::OpIMul, Opcode::OpISub,
-                                      Opcode::OpBitwiseXor};
-  constexpr size_t kFixedInstructions = 14;
-  size_t chain = instructions > kFixedInstructions ? instructions - kFixedInstructions : 1;
-
-  WordBuilder words;
-  words.header(kMinorVersion, static_cast<uint32_t>(kFirstValue + chain));
-  words.instruction(Opcode::OpCapability, spirv::Capability::Shader)
-      .instruction(Opcode::OpMemoryModel, spirv::AddressingModel::Logical,
-                   spirv::MemoryModel::GLSL450)
-      .instruction(Opcode::OpEntryPoint, spirv::ExecutionModel::GLCompute, kMain, "main")
-      .instruction(Opcode::OpExecutionMode, kMain, spirv::ExecutionMode::LocalSize, 1, 1, 1)
-      .instruction(Opcode::OpName, kMain, "main")
-      .instruction(Opcode::OpTypeVoid, kVoid)
-      .instruction(Opcode::OpTypeFunction, kVoidFunction, kVoid)
-      .instruction(Opcode::OpTypeInt, kInt, 32, 1)
-      .instruction(Opcode::OpConstant, kInt, kOne, 1)
-      .instruction(Opcode::OpConstant, kInt, kSeven, 7)
-      .instruction(Opcode::OpFunction, kVoid, kMain, spirv::FunctionControl::None, kVoidFunction)
-      .instruction(Opcode::OpLabel, kEntry);
-  uint32_t previous = kSeven;
-  for (size_t i = 0; i < chain; ++i) {
-    uint32_t value = static_cast<uint32_t>(kFirstValue + i);
-    uint32_t constant = i % 2 == 0 ? kOne : kSeven;
-    words.instruction(kArithmetic[i % kArithmetic.size()], kInt, value, previous, constant);
-    previous = value;
-  }
-  words.instruction(Opcode::OpReturn).instruction(Opcode::OpFunctionEnd);
+  L::declare(words);
+  L::end(words);
   return words.take();
 }
 
@@ -84,52 +100,35 @@ std::vector<uint32_t> buildStraightLine(size_t instructions) {
 class NestedConstructs {
  public:
   explicit NestedConstructs(size_t instructions) {
-    constexpr size_t kFixedInstructions = 16;
+    // Besides the library's: the name, and the function around the constructs with its store.
+    constexpr size_t kFixedInstructions = L::kInstructions + 6;
     size_t units = instructions > kFixedInstructions + kUnitInstructions
                        ? (instructions - kFixedInstructions) / kUnitInstructions
                        : 1;
-    words_.header(kMinorVersion, static_cast<uint32_t>(kFirstId + units * kUnitIds));
-    words_.instruction(Opcode::OpCapability, spirv::Capability::Shader)
-        .instruction(Opcode::OpCapability, spirv::Capability::Linkage)
-        .instruction(Opcode::OpMemoryModel, spirv::AddressingModel::Logical,
-                     spirv::MemoryModel::GLSL450)
-        .instruction(Opcode::OpName, kFunction, "constructs")
-        .instruction(Opcode::OpTypeVoid, kVoid)
-        .instruction(Opcode::OpTypeFunction, kVoidFunction, kVoid)
-        .instruction(Opcode::OpTypeInt, kInt, 32, 0)
-        .instruction(Opcode::OpTypeBool, kBool)
-        .instruction(Opcode::OpTypePointer, kPointer, spirv::StorageClass::Private, kInt)
-        .instruction(Opcode::OpVariable, kPointer, kCell, spirv::StorageClass::Private)
-        .instruction(Opcode::OpConstant, kInt, kOne, 1)
-        .instruction(Opcode::OpFunction, kVoid, kFunction, spirv::FunctionControl::None,
-                     kVoidFunction)
+    L::begin(words_, static_cast<uint32_t>(kFirstId + units * kUnitIds));
+    words_.instruction(Opcode::OpName, kFunction, "constructs");
+    L::declare(words_);
+    words_
+        .instruction(Opcode::OpFunction, L::kVoid, kFunction, spirv::FunctionControl::None,
+                     L::kVoidFunction)
         .instruction(Opcode::OpLabel, kEntry);
-    uint32_t value = kOne;
+    uint32_t value = L::kOne;
     uint32_t block = kEntry;
     for (size_t i = 0; i < units; ++i) {
       uint32_t merged = selection(value, block);
       value = loop(merged, block);
     }
-    words_.instruction(Opcode::OpStore, kCell, value)
+    words_.instruction(Opcode::OpStore, L::kCell, value)
         .instruction(Opcode::OpReturn)
         .instruction(Opcode::OpFunctionEnd);
+    L::end(words_);
   }
 
   std::vector<uint32_t> take() { return words_.take(); }
 
  private:
-  enum : uint32_t {
-    kVoid = 1,
-    kVoidFunction,
-    kInt,
-    kBool,
-    kPointer,
-    kCell,
-    kOne,
-    kFunction,
-    kEntry,
-    kFirstId
-  };
+  using L = Library;
+  enum : uint32_t { kFunction = L::kFirstFree, kEntry, kFirstId };
   // A selection's instructions and ids, and a loop's besides the selection in its body.
   static constexpr size_t kUnitInstructions = 12 + 14 + 12;
   static constexpr size_t kUnitIds = 10 + 10 + 10;
@@ -142,18 +141,18 @@ class NestedConstructs {
     uint32_t loaded = fresh(), condition = fresh(), then = fresh(), otherwise = fresh();
     uint32_t merge = fresh(), sum = fresh(), product = fresh(), phi = fresh();
     fresh(), fresh();  // keeps the id count of a unit fixed
-    words_.instruction(Opcode::OpLoad, kInt, loaded, kCell)
-        .instruction(Opcode::OpULessThan, kBool, condition, loaded, value)
+    words_.instruction(Opcode::OpLoad, L::kUint, loaded, L::kCell)
+        .instruction(Opcode::OpULessThan, L::kBool, condition, loaded, value)
         .instruction(Opcode::OpSelectionMerge, merge, spirv::SelectionControl::None)
         .instruction(Opcode::OpBranchConditional, condition, then, otherwise)
         .instruction(Opcode::OpLabel, then)
-        .instruction(Opcode::OpIAdd, kInt, sum, value, value)
+        .instruction(Opcode::OpIAdd, L::kUint, sum, value, value)
         .instruction(Opcode::OpBranch, merge)
         .instruction(Opcode::OpLabel, otherwise)
-        .instruction(Opcode::OpIMul, kInt, product, value, value)
+        .instruction(Opcode::OpIMul, L::kUint, product, value, value)
         .instruction(Opcode::OpBranch, merge)
         .instruction(Opcode::OpLabel, merge)
-        .instruction(Opcode::OpPhi, kInt, phi, sum, then, product, otherwise);
+        .instruction(Opcode::OpPhi, L::kUint, phi, sum, then, product, otherwise);
     block = merge;
     return phi;
   }
@@ -165,17 +164,17 @@ class NestedConstructs {
     fresh(), fresh();
     words_.instruction(Opcode::OpBranch, header)
         .instruction(Opcode::OpLabel, header)
-        .instruction(Opcode::OpPhi, kInt, counter, start, block, following, back)
-        .instruction(Opcode::OpLoad, kInt, loaded, kCell)
-        .instruction(Opcode::OpULessThan, kBool, condition, counter, loaded)
+        .instruction(Opcode::OpPhi, L::kUint, counter, start, block, following, back)
+        .instruction(Opcode::OpLoad, L::kUint, loaded, L::kCell)
+        .instruction(Opcode::OpULessThan, L::kBool, condition, counter, loaded)
         .instruction(Opcode::OpLoopMerge, merge, back, spirv::LoopControl::None)
         .instruction(Opcode::OpBranchConditional, condition, body, merge)
         .instruction(Opcode::OpLabel, body);
     uint32_t inner = body;
-    words_.instruction(Opcode::OpStore, kCell, selection(counter, inner))
+    words_.instruction(Opcode::OpStore, L::kCell, selection(counter, inner))
         .instruction(Opcode::OpBranch, back)
         .instruction(Opcode::OpLabel, back)
-        .instruction(Opcode::OpIAdd, kInt, following, counter, kOne)
+        .instruction(Opcode::OpIAdd, L::kUint, following, counter, L::kOne)
         .instruction(Opcode::OpBranch, header)
         .instruction(Opcode::OpLabel, merge);
     block = merge;
@@ -190,31 +189,41 @@ std::vector<uint32_t> buildNestedConstructs(size_t instructions) {
   return NestedConstructs(instructions).take();
 }
 
-// The declarations that the shapes below share: void, bool, a 32-bit unsigned integer, a private
-// pointer to it with one variable, a void function type, and the constant 1.
-struct Library {
-  enum : uint32_t { kVoid = 1, kBool, kUint, kPointer, kVoidFunction, kOne, kCell, kFirstFree };
+// One function whose single block is a chain of steps, each loading the cell, combining it with
+// the step before by arithmetic and storing the result.
+std::vector<uint32_t> buildStraightLine(size_t instructions) {
+  using L = Library;
+  // Besides the library's: the function around the block.
+  constexpr size_t kFixedInstructions = L::kInstructions + 4;
+  constexpr size_t kStepInstructions = 5;  // load, multiply, add, xor, store
+  constexpr uint32_t kStepIds = 4;
+  size_t steps = instructions > kFixedInstructions + kStepInstructions
+                     ? (instructions - kFixedInstructions) / kStepInstructions
+                     : 1;
+  uint32_t function = L::kFirstFree, entry = L::kFirstFree + 1;
 
-  // The capabilities and memory model; then, after whatever debug and annotation instructions
-  // the caller adds, `declare` gives the types.
-  static void begin(WordBuilder &words, uint32_t idBound) {
-    words.header(kMinorVersion, idBound);
-    words.instruction(Opcode::OpCapability, spirv::Capability::Shader)
-        .instruction(Opcode::OpCapability, spirv::Capability::Linkage)
-        .instruction(Opcode::OpMemoryModel, spirv::AddressingModel::Logical,
-                     spirv::MemoryModel::GLSL450);
+  WordBuilder words;
+  L::begin(words, static_cast<uint32_t>(L::kFirstFree + 2 + steps * kStepIds));
+  L::declare(words);
+  words
+      .instruction(Opcode::OpFunction, L::kVoid, function, spirv::FunctionControl::None,
+                   L::kVoidFunction)
+      .instruction(Opcode::OpLabel, entry);
+  uint32_t previous = L::kOne;
+  for (size_t i = 0; i < steps; ++i) {
+    uint32_t loaded = static_cast<uint32_t>(entry + 1 + i * kStepIds), product = loaded + 1,
+             sum = loaded + 2, mixed = loaded + 3;
+    words.instruction(Opcode::OpLoad, L::kUint, loaded, L::kCell)
+        .instruction(Opcode::OpIMul, L::kUint, product, loaded, previous)
+        .instruction(Opcode::OpIAdd, L::kUint, sum, product, L::kOne)
+        .instruction(Opcode::OpBitwiseXor, L::kUint, mixed, sum, loaded)
+        .instruction(Opcode::OpStore, L::kCell, mixed);
+    previous = mixed;
   }
-  static void declare(WordBuilder &words) {
-    words.instruction(Opcode::OpTypeVoid, kVoid)
-        .instruction(Opcode::OpTypeBool, kBool)
-        .instruction(Opcode::OpTypeInt, kUint, 32, 0)
-        .instruction(Opcode::OpTypePointer, kPointer, spirv::StorageClass::Private, kUint)
-        .instruction(Opcode::OpTypeFunction, kVoidFunction, kVoid)
-        .instruction(Opcode::OpConstant, kUint, kOne, 1)
-        .instruction(Opcode::OpVariable, kPointer, kCell, spirv::StorageClass::Private);
-  }
-  static constexpr size_t kInstructions = 10;
-};
+  words.instruction(Opcode::OpReturn).instruction(Opcode::OpFunctionEnd);
+  L::end(words);
+  return words.take();
+}
 
 // Many small functions, each a counting loop around an if-else whose merge block has a phi.
 std::vector<uint32_t> buildManyFunctions(size_t instructions) {
@@ -264,6 +273,7 @@ std::vector<uint32_t> buildManyFunctions(size_t instructions) {
         .instruction(Opcode::OpReturn)
         .instruction(Opcode::OpFunctionEnd);
   }
+  L::end(words);
   return words.take();
 }
 
@@ -319,6 +329,7 @@ std::vector<uint32_t> buildSwitches(size_t instructions) {
     block = merge;
   }
   words.instruction(Opcode::OpReturn).instruction(Opcode::OpFunctionEnd);
+  L::end(words);
   return words.take();
 }
 
@@ -362,16 +373,17 @@ std::vector<uint32_t> buildDeclarations(size_t instructions) {
         .instruction(Opcode::OpStore, idOf(n, kElement), idOf(n, kLength));
   }
   words.instruction(Opcode::OpReturn).instruction(Opcode::OpFunctionEnd);
+  L::end(words);
   return words.take();
 }
 
 constexpr std::array kShapes = {
-    Shape{"ignored", buildIgnoredInstructions, false},
-    Shape{"straight_line", buildStraightLine, true},
-    Shape{"nested_constructs", buildNestedConstructs, true},
-    Shape{"many_functions", buildManyFunctions, true},
-    Shape{"switches", buildSwitches, true},
-    Shape{"declarations", buildDeclarations, false},
+    Shape{"ignored", "ignored", buildIgnoredInstructions, false},
+    Shape{"straight_line", "straight", buildStraightLine, true},
+    Shape{"nested_constructs", "constructs", buildNestedConstructs, true},
+    Shape{"many_functions", "functions", buildManyFunctions, true},
+    Shape{"switches", "switches", buildSwitches, true},
+    Shape{"declarations", "declarations", buildDeclarations, false},
 };
 
 }  // namespace

@@ -11,7 +11,8 @@
 namespace vesk::bench {
 
 struct Shape {
-  const char *name;
+  const char *name;   // in the run names, which filters and saved results go by
+  const char *label;  // in the summary
   // Builds a module of about `instructions` instructions.
   std::vector<uint32_t> (*build)(size_t instructions);
   // Whether the module has control flow, so that structurizing it is a separate measurement.
