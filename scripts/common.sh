@@ -16,6 +16,7 @@ declare -A VESK_PACKAGE_PROBE=(
   [libgmock-dev]=/usr/include/gmock/gmock.h
   [libbenchmark-dev]=/usr/include/benchmark/benchmark.h
   [python3]=/usr/bin/python3
+  [pkg-config]=/usr/bin/pkg-config
 )
 
 # ensure_packages PACKAGE...: installs the missing ones as root, or says what to install and fails.

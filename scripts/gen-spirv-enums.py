@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Writes the SPIR-V enumeration tables of the dialect library from the Khronos grammar files.
 
-Usage: gen-spirv-enums.py GRAMMAR_DIR OUT_DIR
+Usage: gen-spirv-enums.py GRAMMAR_DIR
 
-Reads spirv.core.grammar.json and every extinst.*.grammar.json in GRAMMAR_DIR and writes
-  OUT_DIR/SPIRVEnumDecls.inc   enum classes, kinds, traits and typed lookup wrappers
-  OUT_DIR/SPIRVEnumTables.inc  one string pool and the sorted value and name tables
+Reads spirv.core.grammar.json and every extinst.*.grammar.json in GRAMMAR_DIR and writes, under
+platform/spirv/,
+  include/vesk/SPIRVDialect/SPIRVEnumDecls.inc  enum classes, kinds, traits and typed lookup
+                                                wrappers (public: SPIRVEnums.h includes it)
+  generated/SPIRVEnumTables.inc                 one string pool and the sorted value and name
+                                                tables (private to SPIRVEnums.cpp)
 Both are committed; the build never reads the JSON.
 """
 
@@ -292,13 +295,20 @@ def tables(enums):
     return "".join(out)
 
 
+# Where the outputs go, from the repository's root.
+DECLS_PATH = "platform/spirv/include/vesk/SPIRVDialect/SPIRVEnumDecls.inc"
+TABLES_PATH = "platform/spirv/generated/SPIRVEnumTables.inc"
+
+
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: gen-spirv-enums.py GRAMMAR_DIR OUT_DIR")
+    if len(sys.argv) != 2:
+        sys.exit("usage: gen-spirv-enums.py GRAMMAR_DIR")
     enums = load_enums(sys.argv[1])
-    os.makedirs(sys.argv[2], exist_ok=True)
-    write_if_changed(os.path.join(sys.argv[2], "SPIRVEnumDecls.inc"), decls(enums))
-    write_if_changed(os.path.join(sys.argv[2], "SPIRVEnumTables.inc"), tables(enums))
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    for path, text in ((DECLS_PATH, decls(enums)), (TABLES_PATH, tables(enums))):
+        path = os.path.join(root, path)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        write_if_changed(path, text)
 
 
 if __name__ == "__main__":

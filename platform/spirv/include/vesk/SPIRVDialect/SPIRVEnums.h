@@ -103,7 +103,7 @@ VESK_SPIRV_DIALECT_API std::optional<uint32_t> symbolizeEnumValue(EnumKind kind,
 // Writes a value as stringifyBitEnumValue does, but a value without a name as its number.
 VESK_SPIRV_DIALECT_API void printEnumValue(std::ostream& os, EnumKind kind, uint32_t value);
 
-#include "SPIRVEnumDecls.inc"
+#include "vesk/SPIRVDialect/SPIRVEnumDecls.inc"
 
 // Generic forms over any enumeration type.
 template <class E>
