@@ -15,6 +15,7 @@ declare -A VESK_PACKAGE_PROBE=(
   [libgtest-dev]=/usr/include/gtest/gtest.h
   [libgmock-dev]=/usr/include/gmock/gmock.h
   [libbenchmark-dev]=/usr/include/benchmark/benchmark.h
+  [libspirv-cross-c-shared-dev]=/usr/include/spirv_cross/spirv_cross_c.h
   [python3]=/usr/bin/python3
   [pkg-config]=/usr/bin/pkg-config
 )
