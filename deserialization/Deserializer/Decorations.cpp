@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <array>
+#include <iterator>
+
 #include "Deserializer/Limits.h"
 #include "Deserializer/Strings.h"
 #include "vesk/IR/Diagnostics.h"
@@ -12,6 +16,99 @@ namespace vesk::spirv {
 namespace {
 // OpDecorate [target, decoration, level, control] of a cache-control decoration.
 constexpr size_t kCacheControlWords = 4;
+
+// OpDecorate [target, decoration] of a decoration without operands, and [target, decoration,
+// operand] of one with a literal or <id>.
+constexpr size_t kUnitDecorationWords = 2;
+constexpr size_t kLiteralDecorationWords = 3;
+
+// What a decoration becomes.
+enum class DecorationKind : uint8_t {
+  Unhandled,          // refused
+  Unit,               // a unit attribute; the decoration has no operand
+  Literal,            // its literal, as an i32 attribute
+  BuiltInName,        // its literal's BuiltIn, as a string attribute of the name
+  Enum,               // its literal, as an enum attribute
+  ArrayStride,        // its literal, kept for the array type it decorates
+  Linkage,            // a name and a linkage type, as one attribute
+  DeferredId,         // its <id>, as a symbol reference once the module is read
+  CacheControlLoad,   // one element of the target's array of cache controls
+  CacheControlStore,  // as CacheControlLoad
+};
+using enum DecorationKind;
+
+struct DecorationRow {
+  Decoration decoration;
+  DecorationKind kind;
+  EnumKind enumKind = {};  // of an Enum row
+};
+
+// The decorations decoded, one row each; the others are refused.
+constexpr DecorationRow kDecorationRows[] = {
+    {Decoration::RelaxedPrecision, Unit},
+    {Decoration::Block, Unit},
+    {Decoration::BufferBlock, Unit},
+    {Decoration::NoPerspective, Unit},
+    {Decoration::Flat, Unit},
+    {Decoration::Patch, Unit},
+    {Decoration::Invariant, Unit},
+    {Decoration::Restrict, Unit},
+    {Decoration::Aliased, Unit},
+    {Decoration::Constant, Unit},
+    {Decoration::Coherent, Unit},
+    {Decoration::NonWritable, Unit},
+    {Decoration::NonReadable, Unit},
+    {Decoration::NoContraction, Unit},
+    {Decoration::NoSignedWrap, Unit},
+    {Decoration::NoUnsignedWrap, Unit},
+    {Decoration::RestrictPointer, Unit},
+    {Decoration::AliasedPointer, Unit},
+    {Decoration::SpecId, Literal},
+    {Decoration::Location, Literal},
+    {Decoration::Index, Literal},
+    {Decoration::Binding, Literal},
+    {Decoration::DescriptorSet, Literal},
+    {Decoration::Offset, Literal},
+    {Decoration::XfbBuffer, Literal},
+    {Decoration::XfbStride, Literal},
+    {Decoration::BuiltIn, BuiltInName},
+    {Decoration::FPRoundingMode, Enum, EnumKind::FPRoundingMode},
+    {Decoration::FPFastMathMode, Enum, EnumKind::FPFastMathMode},
+    {Decoration::ArrayStride, ArrayStride},
+    {Decoration::LinkageAttributes, Linkage},
+    {Decoration::AlignmentId, DeferredId},
+    {Decoration::MaxByteOffsetId, DeferredId},
+    {Decoration::CounterBuffer, DeferredId},
+    {Decoration::CacheControlLoadINTEL, CacheControlLoad},
+    {Decoration::CacheControlStoreINTEL, CacheControlStore},
+};
+
+constexpr uint32_t kLastDecoration = [] {
+  uint32_t last = 0;
+  for (const DecorationRow &row : kDecorationRows)
+    last = std::max(last, static_cast<uint32_t>(row.decoration));
+  return last;
+}();
+
+// The row number of each decoration by value, 0 for none: finding a row is one load.
+static_assert(std::size(kDecorationRows) < 256);
+constexpr auto kRowNumbers = [] {
+  std::array<uint8_t, kLastDecoration + 1> numbers{};
+  for (size_t i = 0; i < std::size(kDecorationRows); ++i)
+    numbers[static_cast<uint32_t>(kDecorationRows[i].decoration)] = static_cast<uint8_t>(i + 1);
+  return numbers;
+}();
+
+const DecorationRow &rowOf(Decoration decoration) {
+  static constexpr DecorationRow kUnhandled{Decoration{}, Unhandled};
+  auto value = static_cast<uint32_t>(decoration);
+  if (value >= kRowNumbers.size() || kRowNumbers[value] == 0) return kUnhandled;
+  return kDecorationRows[kRowNumbers[value] - 1];
+}
+
+zarn::LogicalResult needsLiteral(Location loc, zarn::StringRef name) {
+  return emitError(loc, "OpDecorate with ") << name << " needs a single integer literal";
+}
 
 // Instructions that read no recorded decoration: cache controls may be folded across them.
 bool readsNoDecoration(Opcode opcode) {
@@ -87,85 +184,82 @@ zarn::LogicalResult Deserializer::processDecoration(zarn::ArrayRef<uint32_t> wor
   zarn::StringRef name = stringifyDecoration(decoration);
   if (name.empty()) return emitError(unknownLoc, "invalid Decoration code : ") << words[1];
   StringAttr attrName = getDecorationAttrName(decoration);
-  uint32_t target = words[0];
-  markId(target, kDecoratedId);
+  markId(words[0], kDecoratedId);
 
-  auto needsLiteral = [&] {
-    return emitError(unknownLoc, "OpDecorate with ") << name << " needs a single integer literal";
-  };
-  switch (decoration) {
-    case Decoration::RelaxedPrecision:
-    case Decoration::Block:
-    case Decoration::BufferBlock:
-    case Decoration::NoPerspective:
-    case Decoration::Flat:
-    case Decoration::Patch:
-    case Decoration::Invariant:
-    case Decoration::Restrict:
-    case Decoration::Aliased:
-    case Decoration::Constant:
-    case Decoration::Coherent:
-    case Decoration::NonWritable:
-    case Decoration::NonReadable:
-    case Decoration::NoContraction:
-    case Decoration::NoSignedWrap:
-    case Decoration::NoUnsignedWrap:
-    case Decoration::RestrictPointer:
-    case Decoration::AliasedPointer:
-      if (words.size() != 2)
-        return emitError(unknownLoc, "OpDecorate with ") << name << " needs a single target <id>";
-      decorations[target].set(attrName, opBuilder.getUnitAttr());
-      return zarn::success();
-    case Decoration::SpecId:
-    case Decoration::Location:
-    case Decoration::Index:
-    case Decoration::Binding:
-    case Decoration::DescriptorSet:
-    case Decoration::Offset:
-    case Decoration::XfbBuffer:
-    case Decoration::XfbStride:
-      if (words.size() != 3) return needsLiteral();
-      decorations[target].set(attrName,
-                              opBuilder.getI32IntegerAttr(static_cast<int32_t>(words[2])));
-      return zarn::success();
-    case Decoration::ArrayStride:
-      if (words.size() != 3) return needsLiteral();
-      typeDecorations.insert_or_assign(target, words[2]);
-      return zarn::success();
-    case Decoration::BuiltIn:
-      if (words.size() != 3) return needsLiteral();
-      decorations[target].set(
-          attrName, opBuilder.getStringAttr(stringifyBuiltIn(static_cast<BuiltIn>(words[2]))));
-      return zarn::success();
-    case Decoration::FPRoundingMode:
-      if (words.size() != 3) return needsLiteral();
-      decorations[target].set(
-          attrName, FPRoundingModeAttr::get(context, static_cast<FPRoundingMode>(words[2])));
-      return zarn::success();
-    case Decoration::FPFastMathMode:
-      if (words.size() != 3) return needsLiteral();
-      decorations[target].set(
-          attrName, FPFastMathModeAttr::get(context, static_cast<FPFastMathMode>(words[2])));
-      return zarn::success();
-    case Decoration::LinkageAttributes:
+  const DecorationRow &row = rowOf(decoration);
+  switch (row.kind) {
+    case Unit:
+      return processUnitDecoration(words, attrName, name);
+    case Literal:
+      return processLiteralDecoration(words, attrName, name);
+    case BuiltInName:
+      return processBuiltInDecoration(words, attrName, name);
+    case Enum:
+      return processEnumDecoration(words, attrName, name, row.enumKind);
+    case ArrayStride:
+      return processArrayStrideDecoration(words, name);
+    case Linkage:
       return processLinkageAttributes(words, attrName, name);
-    case Decoration::AlignmentId:
-    case Decoration::MaxByteOffsetId:
-    case Decoration::CounterBuffer:
-      if (words.size() != 3)
-        return emitError(unknownLoc, "OpDecorateId with ")
-               << name << " needs a single <id> operand";
-      deferredIdDecorations.push_back({target, decoration, words[2], unknownLoc});
-      return zarn::success();
-    case Decoration::CacheControlLoadINTEL:
+    case DeferredId:
+      return processIdDecoration(words, decoration, name);
+    case CacheControlLoad:
       return deserializeCacheControlDecoration<CacheControlLoadINTELAttr, LoadCacheControl>(
           unknownLoc, opBuilder, decorations, words, attrName, name, "load");
-    case Decoration::CacheControlStoreINTEL:
+    case CacheControlStore:
       return deserializeCacheControlDecoration<CacheControlStoreINTELAttr, StoreCacheControl>(
           unknownLoc, opBuilder, decorations, words, attrName, name, "store");
-    default:
-      return emitError(unknownLoc, "unhandled Decoration : '") << name;
+    case Unhandled:
+      break;
   }
+  return emitError(unknownLoc, "unhandled Decoration : '") << name;
+}
+
+zarn::LogicalResult Deserializer::processUnitDecoration(zarn::ArrayRef<uint32_t> words,
+                                                        StringAttr attrName, zarn::StringRef name) {
+  if (words.size() != kUnitDecorationWords)
+    return emitError(unknownLoc, "OpDecorate with ") << name << " needs a single target <id>";
+  decorations[words[0]].set(attrName, opBuilder.getUnitAttr());
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processLiteralDecoration(zarn::ArrayRef<uint32_t> words,
+                                                           StringAttr attrName,
+                                                           zarn::StringRef name) {
+  if (words.size() != kLiteralDecorationWords) return needsLiteral(unknownLoc, name);
+  decorations[words[0]].set(attrName, opBuilder.getI32IntegerAttr(static_cast<int32_t>(words[2])));
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processBuiltInDecoration(zarn::ArrayRef<uint32_t> words,
+                                                           StringAttr attrName,
+                                                           zarn::StringRef name) {
+  if (words.size() != kLiteralDecorationWords) return needsLiteral(unknownLoc, name);
+  decorations[words[0]].set(
+      attrName, opBuilder.getStringAttr(stringifyBuiltIn(static_cast<BuiltIn>(words[2]))));
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processEnumDecoration(zarn::ArrayRef<uint32_t> words,
+                                                        StringAttr attrName, zarn::StringRef name,
+                                                        EnumKind enumKind) {
+  if (words.size() != kLiteralDecorationWords) return needsLiteral(unknownLoc, name);
+  decorations[words[0]].set(attrName, EnumAttrBase::get(context, enumKind, words[2]));
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processArrayStrideDecoration(zarn::ArrayRef<uint32_t> words,
+                                                               zarn::StringRef name) {
+  if (words.size() != kLiteralDecorationWords) return needsLiteral(unknownLoc, name);
+  typeDecorations.insert_or_assign(words[0], words[2]);
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processIdDecoration(zarn::ArrayRef<uint32_t> words,
+                                                      Decoration decoration, zarn::StringRef name) {
+  if (words.size() != kLiteralDecorationWords)
+    return emitError(unknownLoc, "OpDecorateId with ") << name << " needs a single <id> operand";
+  deferredIdDecorations.push_back({words[0], decoration, words[2], unknownLoc});
+  return zarn::success();
 }
 
 zarn::LogicalResult Deserializer::processLinkageAttributes(zarn::ArrayRef<uint32_t> words,
