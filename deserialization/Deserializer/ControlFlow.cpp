@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <charconv>
+
 #include "Deserializer/Branches.h"
 #include "Deserializer/Prefetch.h"
 #include "vesk/IR/Diagnostics.h"
@@ -27,6 +30,25 @@ constexpr unsigned kMaxSwitchSelectorWidth = 32;
 constexpr uint32_t kNoEdge = UINT32_MAX;
 
 bool isBranch(Operation *op) { return isa<BranchOp, BranchConditionalOp, SwitchOp>(op); }
+
+// How the budget's message names a branch: "OpSwitch in block <id> 20".
+class BranchName {
+ public:
+  BranchName(Operation *branch, uint32_t labelId) {
+    zarn::StringRef opcode = isa<SwitchOp>(branch)              ? "OpSwitch"
+                             : isa<BranchConditionalOp>(branch) ? "OpBranchConditional"
+                                                                : "OpBranch";
+    zarn::StringRef in = " in block <id> ";
+    char *end = std::copy(opcode.begin(), opcode.end(), text);
+    end = std::copy(in.begin(), in.end(), end);
+    size = static_cast<size_t>(std::to_chars(end, text + sizeof text, labelId).ptr - text);
+  }
+  operator zarn::StringRef() const { return {text, size}; }
+
+ private:
+  char text[48];
+  size_t size;
+};
 }  // namespace
 
 Block *Deserializer::getTargetBlock(uint32_t id, zarn::StringRef instruction) {
@@ -188,7 +210,7 @@ zarn::LogicalResult Deserializer::processPhi(zarn::ArrayRef<uint32_t> operands) 
     Block *parent = getOrCreateBlock(operands[i + 1]);
     if (!parent) return zarn::failure();
     auto [slot, isNew] = openPhiEdges.try_emplace(parent, static_cast<uint32_t>(phiEdges.size()));
-    if (isNew) phiEdges.push_back({parent, curBlock, 0, 0, 0});
+    if (isNew) phiEdges.push_back({parent, curBlock, operands[i + 1], 0, 0, 0});
     PhiEdge &edge = phiEdges[slot->second];
     if (edge.count > phiIndex)
       return emitError(unknownLoc, "OpPhi <id> ")
@@ -214,15 +236,19 @@ zarn::LogicalResult Deserializer::wireUpBlockArgument() {
   OpBuilder::InsertPoint saved = opBuilder.saveInsertionPoint();
   Block *savedBlock = curBlock;
   zarn::LogicalResult result = zarn::success();
-  // Each parent's terminator is rebuilt once, whatever its edges, consuming them all; a parent
+  // Each parent's terminator is rebuilt once, whatever its edges, taking them all; a parent
   // of another body is left to checkPhiEdges, which refuses it.
   Region *body = &curFunction->getBody();
+  // Parents whose branch left their edge untaken take none later: each is looked at once,
+  // however many blocks' phis name it.
+  zarn::DenseSet<Block *> settled;
   for (size_t e = 0; e < phiEdges.size(); ++e) {
     // The parents and their branches were made long before: each is asked for a few edges ahead.
     prefetchBlocksAhead(e, phiEdges.size(), [&](size_t i) { return phiEdges[i].parent; });
     Block *parent = phiEdges[e].parent;
-    if (phiEdges[e].count == 0 || parent->getParent() != body) continue;
+    if (phiEdges[e].count == 0 || parent->getParent() != body || settled.contains(parent)) continue;
     if (zarn::failed(result = wirePhiOperands(parent, static_cast<uint32_t>(e)))) break;
+    if (phiEdges[e].count != 0) settled.insert(parent);
   }
   if (zarn::succeeded(result)) result = checkPhiEdges();
   curBlock = savedBlock;
@@ -241,57 +267,71 @@ zarn::LogicalResult Deserializer::wirePhiOperands(Block *block, uint32_t knownEd
   if (block->empty()) return zarn::success();
   Operation *terminator = &block->back();
   if (!isBranch(terminator)) return zarn::success();
-  unsigned numSuccessors = terminator->getNumSuccessors();
-  bool feedsPhis = false;
-  for (unsigned i = 0; i < numSuccessors && !feedsPhis; ++i)
-    feedsPhis = terminator->getSuccessor(i)->getNumArguments() != 0;
-  if (!feedsPhis) return zarn::success();
   // A branch is made without successor operands: one that has them was rebuilt already (for
   // an earlier edge of its block), and the edges left over are checkPhiEdges' to refuse.
   if (terminator->getNumOperands() != terminator->getNumNonSuccessorOperands())
     return zarn::success();
+  unsigned numSuccessors = terminator->getNumSuccessors();
+  uint64_t numPassed = 0;
+  for (unsigned i = 0; i < numSuccessors; ++i)
+    numPassed += terminator->getSuccessor(i)->getNumArguments();
+  if (numPassed == 0) return zarn::success();
+  // Every edge passes all the phi values of its target: a switch that names one block on many
+  // edges passes the product of two counts, paid for before any of it is made.
+  if (zarn::failed(chargeDerived(numPassed, BranchName(terminator, phiEdges[knownEdge].parentId))))
+    return zarn::failure();
 
-  // Values resolve just before the terminator: materialised constants belong to this edge.
+  // Values resolve just before the terminator: materialised constants belong to this branch.
   opBuilder.setInsertionPoint(terminator);
   curBlock = block;
   phiValues.clear();
+  phiValues.reserve(numPassed);
   zarn::SmallVector<uint32_t, 8> groupEnds;
-  // The edges this terminator consumes, emptied once it is rebuilt.
-  zarn::SmallVector<uint32_t, 8> consumed;
   for (unsigned i = 0; i < numSuccessors; ++i) {
     Block *successor = terminator->getSuccessor(i);
-    unsigned numArguments = successor->getNumArguments();
-    if (numArguments == 0) {
-      OperandRange kept = terminator->getSuccessorOperands(i);
-      phiValues.append(kept.begin(), kept.end());
-    } else {
-      // Most branches feed the phis of one block: the edge that led here.
-      uint32_t edge = knownEdge;
-      if (phiEdges[edge].target != successor) {
-        if (phiEdgeIndex.empty()) indexPhiEdges();
-        auto found = phiEdgeIndex.find({block, successor});
-        edge = found == phiEdgeIndex.end() ? kNoEdge : found->second;
-      }
-      if (edge == kNoEdge || phiEdges[edge].count != numArguments)
-        return emitError(unknownLoc, "block <id> ")
-               << getLabelId(block) << " branches to block <id> " << getLabelId(successor)
-               << ", but not every OpPhi of the target names it as a parent";
-      consumed.push_back(edge);
-      for (uint32_t n = 0, v = phiEdges[edge].first; n < numArguments;
-           ++n, v = phiEdgeValues[v].next) {
-        uint32_t id = phiEdgeValues[v].id;
-        Value value = getValue(id);
-        if (!value) return emitError(unknownLoc, "OpPhi references undefined value!");
-        if (zarn::failed(checkVisibleHere(id, value))) return zarn::failure();
-        phiValues.push_back(value);
-      }
-    }
+    if (successor->getNumArguments() != 0 &&
+        zarn::failed(appendPhiValues(block, successor, knownEdge)))
+      return zarn::failure();
     groupEnds.push_back(static_cast<uint32_t>(phiValues.size()));
   }
-
   rebuildBranch(opBuilder, terminator, terminator->getSuccessors(), phiValues, groupEnds);
-  // Consumed lists are emptied: whatever is left names a parent that does not branch there.
-  for (uint32_t edge : consumed) phiEdges[edge].count = 0;
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::appendPhiValues(Block *block, Block *successor,
+                                                  uint32_t knownEdge) {
+  // Most branches feed the phis of one block: the edge that led here.
+  uint32_t edge = knownEdge;
+  if (phiEdges[edge].target != successor) {
+    if (phiEdgeIndex.empty()) indexPhiEdges();
+    auto found = phiEdgeIndex.find({block, successor});
+    edge = found == phiEdgeIndex.end() ? kNoEdge : found->second;
+  }
+  unsigned numArguments = successor->getNumArguments();
+  if (edge != kNoEdge && phiEdges[edge].count == 0) {
+    // An earlier edge of this branch to the same block made the values; they serve this one.
+    for (uint32_t n = 0, start = phiEdges[edge].first; n < numArguments; ++n) {
+      Value shared = phiValues[start + n];
+      phiValues.push_back(shared);
+    }
+    return zarn::success();
+  }
+  if (edge == kNoEdge || phiEdges[edge].count != numArguments)
+    return emitError(unknownLoc, "block <id> ")
+           << getLabelId(block) << " branches to block <id> " << getLabelId(successor)
+           << ", but not every OpPhi of the target names it as a parent";
+
+  auto start = static_cast<uint32_t>(phiValues.size());
+  for (uint32_t n = 0, v = phiEdges[edge].first; n < numArguments; ++n, v = phiEdgeValues[v].next) {
+    uint32_t id = phiEdgeValues[v].id;
+    Value value = getValue(id);
+    if (!value) return emitError(unknownLoc, "OpPhi references undefined value!");
+    if (zarn::failed(checkVisibleHere(id, value))) return zarn::failure();
+    phiValues.push_back(value);
+  }
+  // Taken: what is left untaken at the end names a parent that does not branch there.
+  phiEdges[edge].count = 0;
+  phiEdges[edge].first = start;
   return zarn::success();
 }
 

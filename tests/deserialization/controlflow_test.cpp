@@ -50,27 +50,26 @@ TEST(ControlFlow, PhiValuesTravelAlongEveryEdge) {
     spirv.Func {sym_name = "twice", function_type = fn<(i1), ()>, function_control = None}
       block10(%12: i1):
         %13: si32 = spirv.Constant {value = 1: si32}
-        %14: si32 = spirv.Constant {value = 1: si32}
-        spirv.BranchConditional %12 -> block11(%13), block11(%14)
-      block11(%15: si32):
+        spirv.BranchConditional %12 -> block11(%13), block11(%13)
+      block11(%14: si32):
         spirv.Return
     spirv.Func {sym_name = "loop", function_type = fn<(i1), ()>, function_control = None}
-      block12(%16: i1):
-        %17: si32 = spirv.Constant {value = 0: si32}
-        spirv.Branch -> block13(%17)
-      block13(%18: si32):
-        spirv.BranchConditional %16 -> block16, block15
+      block12(%15: i1):
+        %16: si32 = spirv.Constant {value = 0: si32}
+        spirv.Branch -> block13(%16)
+      block13(%17: si32):
+        spirv.BranchConditional %15 -> block16, block15
       block14:
-        %19: si32 = spirv.Constant {value = 1: si32}
-        %20: si32 = spirv.IAdd %18, %19
-        spirv.Branch -> block13(%20)
+        %18: si32 = spirv.Constant {value = 1: si32}
+        %19: si32 = spirv.IAdd %17, %18
+        spirv.Branch -> block13(%19)
       block15:
         spirv.Return
       block16:
         spirv.Branch -> block14
     spirv.Func {sym_name = "bare", function_type = fn<(si32), ()>, function_control = None}
-      block17(%21: si32):
-        spirv.Switch %21 -> block18 {literals = []}
+      block17(%20: si32):
+        spirv.Switch %20 -> block18 {literals = []}
       block18:
         spirv.Return
 )");
@@ -103,6 +102,7 @@ constexpr uint32_t kOtherEntry = 29;
 constexpr uint32_t kValue = 30;
 constexpr uint32_t kPhi = 31;
 constexpr uint32_t kOtherPhi = 32;
+constexpr uint32_t kThirdPhi = 33;
 constexpr uint32_t kUndefined = 99;
 
 WordBuilder &types(WordBuilder &b) {
@@ -314,6 +314,36 @@ const Refusal kRefusals[] = {
      },
      "a branch to block <id> 23 passes no values to its OpPhi instructions"},
 };
+
+// Every edge of a branch to a block passes that block's phi values, made once for all of them:
+// the default and a case name A, two cases name B, another names C, which has no phis.
+TEST(ControlFlow, EdgesOfABranchToOneBlockShareItsPhiValues) {
+  WordBuilder b;
+  b.header();
+  begin(b).instruction(Opcode::OpSwitch, kOne, kA, 1u, kB, 2u, kA, 3u, kB, 4u, kC);
+  ret(label(b, kA)
+          .instruction(Opcode::OpPhi, kInt, kPhi, kOne, kEntry)
+          .instruction(Opcode::OpPhi, kFloat, kOtherPhi, kHalf, kEntry));
+  ret(label(b, kB).instruction(Opcode::OpPhi, kBool, kThirdPhi, kTrue, kEntry));
+  end(label(b, kC));
+  EXPECT_EQ(decode(b.words(), /*structurize=*/false).ir,
+            R"(spirv.module {vce_triple = vce<1.0, [], []>}
+  block0:
+    spirv.Func {sym_name = "spirv_fn_10", function_type = fn<(), ()>, function_control = None}
+      block1:
+        %0: si32 = spirv.Constant {value = 1: si32}
+        %1: si32 = spirv.Constant {value = 1: si32}
+        %2: f32 = spirv.Constant {value = 0.5: f32}
+        %3: i1 = spirv.Constant {value = true}
+        spirv.Switch %0 -> block2(%1, %2), block3(%3), block2(%1, %2), block3(%3), block4 {literals = [1: i32, 2: i32, 3: i32, 4: i32]}
+      block2(%4: si32, %5: f32):
+        spirv.Return
+      block3(%6: i1):
+        spirv.Return
+      block4:
+        spirv.Return
+)");
+}
 
 TEST(ControlFlow, Refusals) {
   for (const Refusal &r : kRefusals) {

@@ -331,18 +331,17 @@ const Shape kShapes[] = {
      R"(    spirv.Func {sym_name = "switch", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
       block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
         %3: si32 = spirv.Constant {value = 1: si32}
-        %4: si32 = spirv.Constant {value = 1: si32}
         spirv.Branch -> block2
       block2:
         spirv.Selection {selection_control = None}
           block3:
-            spirv.Switch %1 -> block6, block4(%3), block4(%4), block5 {literals = [1: i32, 2: i32, 3: i32]}
-          block4(%5: si32):
-            spirv.Store %2, %5
+            spirv.Switch %1 -> block6, block4(%3), block4(%3), block5 {literals = [1: i32, 2: i32, 3: i32]}
+          block4(%4: si32):
+            spirv.Store %2, %4
             spirv.Branch -> block5
           block5:
-            %6: si32 = spirv.Constant {value = 1: si32}
-            %7: si32 = spirv.IAdd %1, %6
+            %5: si32 = spirv.Constant {value = 1: si32}
+            %6: si32 = spirv.IAdd %1, %5
             spirv.Branch -> block6
           block6:
             spirv.Merge

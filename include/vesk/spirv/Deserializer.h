@@ -353,8 +353,9 @@ class VESK_SPIRV_API Deserializer {
   struct PhiEdge {
     Block *parent;
     Block *target;
-    uint32_t count;  // values on the chain; 0 once a rebuilt terminator has consumed them
-    uint32_t first;
+    uint32_t parentId;
+    uint32_t count;  // values on the chain; 0 once the parent's rebuilt branch has taken them
+    uint32_t first;  // the chain's head; once taken, where the branch's values for it begin
     uint32_t last;
   };
   struct PhiEdgeValue {
@@ -454,6 +455,10 @@ class VESK_SPIRV_API Deserializer {
   // Rebuilds the terminator of `block`, a parent of edge `knownEdge`, so that each successor
   // with phi arguments gets the values its edge recorded.
   VESK_SPIRV_HIDDEN zarn::LogicalResult wirePhiOperands(Block *block, uint32_t knownEdge);
+  // Appends to `phiValues` what the edge from `block` to `successor` passes, made once for all
+  // the edges of the branch to that block.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult appendPhiValues(Block *block, Block *successor,
+                                                        uint32_t knownEdge);
   // Records the merge instruction of the current block; false when it has one already.
   VESK_SPIRV_HIDDEN bool recordMergeInfo(const BlockMergeInfo &info);
   // Fills `phiEdgeIndex` from `phiEdges`.
