@@ -1,9 +1,15 @@
 #include "DeserializeOps/GenericRows.h"
+#include "DeserializeOps/LeafBuilder.h"
 #include "vesk/IR/Diagnostics.h"
-#include "vesk/IR/Operation.h"
 #include "vesk/spirv/Deserializer.h"
 
 namespace vesk::spirv {
+
+namespace {
+constexpr ResultMessages kResultMessages{
+    "expected result type <id> while deserializing for ",
+    "unknown type result <id>: ", "expected result <id> while deserializing for "};
+}  // namespace
 
 zarn::LogicalResult Deserializer::processOpWithoutGrammarAttr(zarn::ArrayRef<uint32_t> words,
                                                               zarn::StringRef opName,
@@ -23,20 +29,10 @@ zarn::LogicalResult Deserializer::processGenericRow(zarn::ArrayRef<uint32_t> wor
 
 zarn::LogicalResult Deserializer::buildGenericOp(zarn::ArrayRef<uint32_t> words, OperationName name,
                                                  const generic::RowInfo &row) {
-  Type resultType;
-  uint32_t resultId = 0;
-  size_t wordIndex = 0;
-  if (row.hasResult) {
-    if (words.empty())
-      return emitError(unknownLoc, "expected result type <id> while deserializing for ")
-             << row.name;
-    resultType = typeMap.lookup(words[0]);
-    if (!resultType) return emitError(unknownLoc, "unknown type result <id>: ") << words[0];
-    if (words.size() == 1)
-      return emitError(unknownLoc, "expected result <id> while deserializing for ") << row.name;
-    resultId = words[1];
-    wordIndex = 2;
-  }
+  DecodedResult result;
+  if (row.hasResult && failed(readResult(words, kResultMessages, row.name, result)))
+    return zarn::failure();
+  size_t wordIndex = row.hasResult ? kResultWords : 0;
 
   // Every row fits the array; only a caller's own count may need the heap.
   Value inlineOperands[generic::kMaxOperands];
@@ -61,11 +57,8 @@ zarn::LogicalResult Deserializer::buildGenericOp(zarn::ArrayRef<uint32_t> words,
            << row.name << "; only " << wordIndex << " of " << words.size() << " processed";
 
   // Without a result, the decorations looked up are those of id 0, as they always were.
-  Operation *op = Operation::createLeaf(currentLoc(), name, resultType, operands, numOperands,
-                                        getDecorationDictionary(resultId));
-  opBuilder.insert(op);
-  if (row.hasResult) valueMap[resultId] = op->getResult(0);
-  if (name.hasTrait<OpTrait::IsTerminator>()) clearDebugLine();
+  createDecodedOp(name, result, zarn::ArrayRef<Value>(operands, numOperands), {},
+                  getDecorationDictionary(result.id));
   return zarn::success();
 }
 

@@ -1,5 +1,6 @@
 #include "decoders/Template.h"
 
+#include "DeserializeOps/LeafBuilder.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 #include "vesk/IR/OperationSupport.h"
@@ -11,6 +12,10 @@ namespace {
 using decoders::Item;
 using decoders::ItemKind;
 using decoders::Layout;
+
+constexpr ResultMessages kResultMessages{
+    "expected result type <id> while deserializing ",
+    "unknown type result <id> : ", "expected result <id> while deserializing "};
 
 // Literal lists this long are gathered without allocating; longer ones are rare.
 constexpr size_t kInlineLiterals = 8;
@@ -40,20 +45,10 @@ using decoders::DecodedOperation;
 
 zarn::LogicalResult Deserializer::decodeLayout(const Layout &layout,
                                                zarn::ArrayRef<uint32_t> words) {
-  Type resultType;
-  uint32_t resultId = 0;
-  size_t wordIndex = 0;
-  if (layout.hasResult) {
-    if (words.empty())
-      return emitError(unknownLoc, "expected result type <id> while deserializing ")
-             << layout.className;
-    resultType = typeMap.lookup(words[0]);
-    if (!resultType) return emitError(unknownLoc, "unknown type result <id> : ") << words[0];
-    if (words.size() == 1)
-      return emitError(unknownLoc, "expected result <id> while deserializing ") << layout.className;
-    resultId = words[1];
-    wordIndex = 2;
-  }
+  DecodedResult result;
+  if (layout.hasResult && failed(readResult(words, kResultMessages, layout.className, result)))
+    return zarn::failure();
+  size_t wordIndex = layout.hasResult ? kResultWords : 0;
 
   LayoutNames &names = layoutNames[layout.row];
   if (!names.name) [[unlikely]] {
@@ -71,24 +66,9 @@ zarn::LogicalResult Deserializer::decodeLayout(const Layout &layout,
     return emitError(unknownLoc, "found more operands than expected when deserializing ")
            << layout.className << ", only " << wordIndex << " of " << words.size() << " processed";
 
-  DictionaryAttr attributes;
-  if (layout.hasResult) {
-    if (DictionaryAttr recorded = getDecorationDictionary(resultId)) {
-      if (decoded.attributes.empty()) {
-        attributes = recorded;
-      } else {
-        decoded.attributes.append(recorded.getValue().begin(), recorded.getValue().end());
-      }
-    }
-  }
-  if (!attributes && !decoded.attributes.empty())
-    attributes = DictionaryAttr::get(context, decoded.attributes);
-  OperationName name = names.name;
-  Operation *op = Operation::createLeaf(currentLoc(), name, resultType, decoded.operands.data(),
-                                        decoded.operands.size(), attributes);
-  opBuilder.insert(op);
-  if (layout.hasResult) valueMap.insert_or_assign(resultId, op->getResult(0));
-  if (name.hasTrait<OpTrait::IsTerminator>()) clearDebugLine();
+  DictionaryAttr decorations =
+      layout.hasResult ? getDecorationDictionary(result.id) : DictionaryAttr();
+  createDecodedOp(names.name, result, decoded.operands, decoded.attributes, decorations);
   return zarn::success();
 }
 

@@ -41,6 +41,8 @@ struct DecodedOperation;
 namespace generic {
 struct RowInfo;
 }  // namespace generic
+struct DecodedResult;
+struct ResultMessages;
 
 // A struct's body as OpTypeStruct and its decorations give it.
 struct StructBody {
@@ -705,6 +707,17 @@ class VESK_SPIRV_API Deserializer {
   VESK_SPIRV_HIDDEN zarn::LogicalResult buildGenericOp(zarn::ArrayRef<uint32_t> words,
                                                        OperationName name,
                                                        const generic::RowInfo &row);
+  // Shared by the generic builder and the template decoder (DeserializeOps/LeafBuilder.h): the
+  // result type and <id> that lead `words`, refused with `messages` that name `opName`; and the
+  // operation at the insertion point, with `attributes` and then `decorations`, its result
+  // entered under `result.id`.
+  VESK_SPIRV_HIDDEN zarn::LogicalResult readResult(zarn::ArrayRef<uint32_t> words,
+                                                   const ResultMessages &messages,
+                                                   zarn::StringRef opName, DecodedResult &result);
+  VESK_SPIRV_HIDDEN void createDecodedOp(OperationName name, const DecodedResult &result,
+                                         zarn::ArrayRef<Value> operands,
+                                         zarn::ArrayRef<NamedAttribute> attributes,
+                                         DictionaryAttr decorations);
   // The instruction's handler, once its continuations are merged.
   VESK_SPIRV_HIDDEN zarn::LogicalResult routeInstruction(Opcode opcode,
                                                          zarn::ArrayRef<uint32_t> operands,
