@@ -63,14 +63,20 @@ OwningOpRef<ModuleOp> Deserializer::createModuleOp() {
 
 zarn::LogicalResult Deserializer::chargeDerived(uint64_t count, zarn::StringRef instruction) {
   uint64_t budget = limits::kDerivedAllowance + limits::kDerivedPerWord * binary.size();
-  if (derivedCount + count <= budget) {
+  if (count <= budget - derivedCount) {
     derivedCount += count;
     return zarn::success();
   }
-  return emitError(unknownLoc, instruction)
-         << " would make decoding derive more than " << budget
-         << " operations and values from a module of " << static_cast<uint64_t>(binary.size())
-         << " words";
+  emitError(unknownLoc, instruction) << " would make decoding derive more than " << budget
+                                     << " operations and values from a module of "
+                                     << static_cast<uint64_t>(binary.size()) << " words";
+  // The run is over: what the instructions on the way out would add says nothing new.
+  if (!mutedDiagnostics.context) {
+    mutedDiagnostics.handler = context->getDiagnosticHandler();
+    mutedDiagnostics.context = context;
+    context->setDiagnosticHandler([](const Diagnostic &) {});
+  }
+  return zarn::failure();
 }
 
 OwningOpRef<ModuleOp> Deserializer::collect() { return std::move(module); }

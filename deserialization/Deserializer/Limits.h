@@ -34,21 +34,19 @@ inline constexpr uint32_t kMaxConstructNestingDepth = 1023;
 // count the product of edges and values (and of nesting depth); shaders pass a few per edge.
 inline constexpr uint64_t kMaxExitValues = uint64_t{1} << 21;
 
-// OpSpecConstantOp operations nested within one use. Each use decodes the enclosed instruction
-// afresh, and with it every OpSpecConstantOp it names, one level of the stack per level of the
-// expression; the expressions of specialization constants in shaders are a few levels deep.
+// OpSpecConstantOp operations nested within one use. Each use materialises the enclosed
+// instruction afresh, and with it every OpSpecConstantOp it names, one level of the stack per
+// level of the expression; the expressions of specialization constants in shaders are a few
+// levels deep. How much a use makes in all is for the derived budget below.
 inline constexpr uint32_t kMaxSpecConstantOperationDepth = 256;
-
-// OpSpecConstantOp operations decoded over a run: a fixed allowance, then so many per word of the
-// module. Every use decodes the whole expression it names, so an expression that names each
-// operand twice doubles with each level; the bound keeps that linear in the input.
-inline constexpr uint64_t kSpecConstantOperationAllowance = uint64_t{1} << 16;
-inline constexpr uint64_t kSpecConstantOperationsPerWord = 4;
 
 // Operations and values that decoding derives from instructions on behalf of others, over a run:
 // a fixed allowance, then so many per word of the module. Materialising a specialization constant
 // at each use, passing a value out of every construct it leaves and giving every edge into a
-// block its phi values each multiply two counts of the input; shaders stay far below.
+// block its phi values each multiply two counts of the input; shaders stay far below. What is
+// derived costs up to 75 bytes an operation or value, so a run that spends the budget stays within
+// 256 MiB and 64 bytes per byte of input, beside what the words decode to themselves (as much as
+// 130 bytes a word, when every operand word is a constant's use).
 inline constexpr uint64_t kDerivedAllowance = uint64_t{1} << 20;
 inline constexpr uint64_t kDerivedPerWord = 2;
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 
 #include "Deserializer/Limits.h"
@@ -19,6 +20,32 @@ constexpr size_t kOperationHeaderWords = 3;
 
 // The result id the enclosed instruction is decoded under, seen only by the emptied `valueMap`.
 constexpr uint32_t kPlaceholderResultId = 4294967293u;
+
+// The operations and values that a use makes besides its operands: the SpecConstantOperation and
+// the enclosed operation, each with its result, and the yield.
+constexpr uint64_t kMadePerUse = 5;
+// What an operand word makes: a reference or a constant, and its result. An operand that names an
+// operation charges for what that makes besides.
+constexpr uint64_t kMadePerOperand = 2;
+
+// "OpSpecConstantOp <id> 30" or, for a composite over one, "OpSpecConstantComposite <id> 12": the
+// definition that the budget's refusal names, written without allocating, as every use asks.
+class DefinitionName {
+ public:
+  DefinitionName(Opcode enclosedOpcode, uint32_t id) {
+    // A composite over an operation is kept as the construction that each use makes.
+    zarn::StringRef instruction = enclosedOpcode == Opcode::OpCompositeConstruct
+                                      ? "OpSpecConstantComposite <id> "
+                                      : "OpSpecConstantOp <id> ";
+    char *end = std::copy(instruction.begin(), instruction.end(), buffer);
+    size = static_cast<size_t>(std::to_chars(end, std::end(buffer), id).ptr - buffer);
+  }
+  zarn::StringRef text() const { return zarn::StringRef(buffer, size); }
+
+ private:
+  char buffer[48];
+  size_t size;
+};
 
 // The instructions the SPIR-V standard lets OpSpecConstantOp enclose, for shaders and kernels.
 // Anything else could open a block or a function, name an id, or keep words that die with the use.
@@ -167,7 +194,7 @@ zarn::LogicalResult Deserializer::processSpecConstantComposite(zarn::ArrayRef<ui
   // each use constructs there from its constituents.
   if (valueAtUseOnly) {
     SpecConstOperationMaterializationInfo construction{
-        Opcode::OpCompositeConstruct, operands[0], {}};
+        Opcode::OpCompositeConstruct, operands[0], {}, 0, {}};
     construction.enclosedOperands.append(constituentIds.begin(), constituentIds.end());
     markId(resultId, kSpecConstantOperationId);
     if (!specConstOperationMap.try_emplace(resultId, std::move(construction)).second)
@@ -225,7 +252,7 @@ zarn::LogicalResult Deserializer::processSpecConstantOperation(zarn::ArrayRef<ui
     return diagnostic;
   }
 
-  SpecConstOperationMaterializationInfo info{enclosedOpcode, operands[0], {}};
+  SpecConstOperationMaterializationInfo info{enclosedOpcode, operands[0], {}, 0, {}};
   info.enclosedOperands.append(operands.begin() + kOperationHeaderWords, operands.end());
   markId(operands[1], kSpecConstantOperationId);
   if (!specConstOperationMap.try_emplace(operands[1], std::move(info)).second)
@@ -246,45 +273,60 @@ zarn::LogicalResult Deserializer::checkSpecConstantOperationUse(uint32_t id) {
     return emitError(unknownLoc, "OpSpecConstantOp <id> ")
            << id << " nests more than " << limits::kMaxSpecConstantOperationDepth
            << " specialization-constant operations";
-  uint64_t budget = limits::kSpecConstantOperationAllowance +
-                    limits::kSpecConstantOperationsPerWord * binary.size();
-  if (specConstOperationsMaterialized >= budget)
-    return emitError(unknownLoc, "OpSpecConstantOp <id> ")
-           << id << " would make the module decode more than " << budget
-           << " specialization-constant operations";
   return zarn::success();
 }
 
 Value Deserializer::materializeSpecConstantOperation(uint32_t id, Opcode enclosedOpcode,
                                                      uint32_t resultTypeId,
                                                      zarn::ArrayRef<uint32_t> enclosedOperands) {
+  SpecConstOperationMaterializationInfo operation{enclosedOpcode, resultTypeId, {}, 0, {}};
+  operation.enclosedOperands.append(enclosedOperands.begin(), enclosedOperands.end());
+  return materializeSpecConstantUse(id, operation);
+}
+
+Value Deserializer::materializeSpecConstantUse(uint32_t id,
+                                               SpecConstOperationMaterializationInfo &operation) {
   if (zarn::failed(checkSpecConstantOperationUse(id))) return Value();
-  ++specConstOperationsMaterialized;
-  specConstOperationsInProgress.push_back(id);
+  // A literal is charged as an operand where it is decoded, at the first use.
+  uint64_t decodedWords =
+      operation.literalAttributes ? operation.operandWords : operation.enclosedOperands.size();
+  uint64_t made = kMadePerUse + kMadePerOperand * decodedWords;
+  DefinitionName name(operation.enclosedOpcode, id);
+  if (zarn::failed(chargeDerived(made, name.text()))) return Value();
+
   // Only what `getValue` materialises resolves inside; the function's values stay out of reach.
-  zarn::DenseIdMap<Value> functionValues;
-  functionValues.swap(valueMap);
-  Value result = buildSpecConstantOperation(id, enclosedOpcode, resultTypeId, enclosedOperands);
-  valueMap.swap(functionValues);
+  bool outermost = specConstOperationsInProgress.empty();
+  if (outermost) valueMap.swap(valuesOutsideSpecConstant);
+  specConstOperationsInProgress.push_back(id);
+  Value result = buildSpecConstantOperation(id, operation);
   specConstOperationsInProgress.pop_back();
+  if (outermost) valueMap.swap(valuesOutsideSpecConstant);
   return result;
 }
 
-Value Deserializer::buildSpecConstantOperation(uint32_t id, Opcode enclosedOpcode,
-                                               uint32_t resultTypeId,
-                                               zarn::ArrayRef<uint32_t> enclosedOperands) {
+Value Deserializer::buildSpecConstantOperation(uint32_t id,
+                                               SpecConstOperationMaterializationInfo &operation) {
+  // The literals after the operands decode to the same attributes at every use: a use after the
+  // first decodes the operands alone and takes the attributes the first made. A decoration of
+  // the placeholder, which joins the attributes, keeps every use decoding in full.
+  bool shareLiterals =
+      operation.literalAttributes && !(idKinds.lookup(kPlaceholderResultId) & kDecoratedId);
+  zarn::ArrayRef<uint32_t> decodedOperands = operation.enclosedOperands;
+  if (shareLiterals) decodedOperands = decodedOperands.take_front(operation.operandWords);
   zarn::SmallVector<uint32_t, 16> words;
-  words.reserve(enclosedOperands.size() + 2);
-  words.push_back(resultTypeId);
+  words.reserve(decodedOperands.size() + 2);
+  words.push_back(operation.resultTypeId);
   words.push_back(kPlaceholderResultId);
-  words.append(enclosedOperands.begin(), enclosedOperands.end());
+  words.append(decodedOperands.begin(), decodedOperands.end());
   // Straight to the dispatcher, where every enclosable instruction is routed anyway: the routing
   // would first look at the stream for continuations of a composite construction.
-  if (zarn::failed(dispatchToAutogenDeserialization(enclosedOpcode, words))) return Value();
+  if (zarn::failed(dispatchToAutogenDeserialization(operation.enclosedOpcode, words)))
+    return Value();
 
   // The enclosed operation is the one just created: right before the insertion point, in the
   // block that holds it, which a phi value's predecessor makes another than `curBlock`.
   Value enclosedResult = valueMap.lookup(kPlaceholderResultId);
+  valueMap.erase(kPlaceholderResultId);
   Operation *enclosed = enclosedResult ? enclosedResult.getDefiningOp() : nullptr;
   Block *block = opBuilder.getInsertionBlock();
   auto point = opBuilder.getInsertionPoint();
@@ -294,16 +336,22 @@ Value Deserializer::buildSpecConstantOperation(uint32_t id, Opcode enclosedOpcod
         << id << " encloses an instruction that makes no value";
     return Value();
   }
+  if (shareLiterals) {
+    enclosed->setAttrs(operation.literalAttributes);
+  } else if (enclosed->getNumOperands() < operation.enclosedOperands.size()) {
+    operation.operandWords = enclosed->getNumOperands();
+    operation.literalAttributes = enclosed->getAttrDictionary();
+  }
 
   Location loc = createFileLineColLoc(opBuilder);
-  auto operation = SpecConstantOperationOp::create(opBuilder, loc, enclosedResult.getType());
+  auto wrapper = SpecConstantOperationOp::create(opBuilder, loc, enclosedResult.getType());
   auto *body = Block::create(context);
-  operation.getBody().push_back(body);
+  wrapper.getBody().push_back(body);
   enclosed->moveBefore(body, body->end());
   OpBuilder::InsertionGuard guard(opBuilder);
   opBuilder.setInsertionPointToEnd(body);
   YieldOp::create(opBuilder, loc, enclosedResult);
-  return operation->getResult(0);
+  return wrapper->getResult(0);
 }
 
 }  // namespace vesk::spirv

@@ -107,9 +107,10 @@ Value Deserializer::materializeValue(uint32_t id, uint16_t kinds) {
     }
   }
   if (kinds & kSpecConstantOperationId) {
-    if (auto operation = getSpecConstantOperation(id))
-      return materializeSpecConstantOperation(id, operation->enclosedOpcode,
-                                              operation->resultTypeId, operation->enclosedOperands);
+    // The table gains no entry while a use is materialised, so the entry stays where it is.
+    auto operation = specConstOperationMap.find(id);
+    if (operation != specConstOperationMap.end())
+      return materializeSpecConstantUse(id, operation->second);
   }
   if (kinds & kUndefId) {
     if (Type type = getUndefType(id))

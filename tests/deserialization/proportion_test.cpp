@@ -33,6 +33,116 @@ size_t lineCount(const std::string &text) {
 
 // Shapes, one group per source of the product.
 // -- specialization constants --
+// Ids of the shapes below: the types, the constant 1, the specialization constant 8 and the
+// operation 8 + 8, which every shape uses.
+constexpr uint32_t kSpecVoid = 1, kSpecInt = 2, kSpecFn = 3, kSpecVec4 = 4, kSpecOne = 5,
+                   kSpecEight = 6, kSpecSum = 7, kSpecFirstFree = 8;
+
+using SpecConstantPart = std::function<void(WordBuilder &, uint32_t &nextId)>;
+
+// The declarations, then `definitions` at module level and `uses` in a function.
+std::vector<uint32_t> specConstantModule(const SpecConstantPart &definitions,
+                                         const SpecConstantPart &uses) {
+  WordBuilder b;
+  b.header()
+      .instruction(Opcode::OpCapability, spirv::Capability::Shader)
+      .instruction(Opcode::OpCapability, spirv::Capability::Linkage)
+      .instruction(Opcode::OpMemoryModel, spirv::AddressingModel::Logical,
+                   spirv::MemoryModel::GLSL450)
+      .instruction(Opcode::OpTypeVoid, kSpecVoid)
+      .instruction(Opcode::OpTypeInt, kSpecInt, 32u, 1u)
+      .instruction(Opcode::OpTypeFunction, kSpecFn, kSpecVoid)
+      .instruction(Opcode::OpTypeVector, kSpecVec4, kSpecInt, 4u)
+      .instruction(Opcode::OpConstant, kSpecInt, kSpecOne, 1u)
+      .instruction(Opcode::OpSpecConstant, kSpecInt, kSpecEight, 8u)
+      .instruction(Opcode::OpSpecConstantOp, kSpecInt, kSpecSum, Opcode::OpIAdd, kSpecEight,
+                   kSpecEight);
+  uint32_t id = kSpecFirstFree;
+  definitions(b, id);
+  uint32_t function = id++;
+  b.instruction(Opcode::OpFunction, kSpecVoid, function, spirv::FunctionControl::None, kSpecFn)
+      .instruction(Opcode::OpLabel, id++);
+  uses(b, id);
+  b.instruction(Opcode::OpReturn).instruction(Opcode::OpFunctionEnd);
+  return b.take();
+}
+
+// The array of `length` elements of `element`.
+uint32_t specArrayType(WordBuilder &b, uint32_t &id, uint32_t element, uint32_t length) {
+  uint32_t count = id++, array = id++;
+  b.instruction(Opcode::OpConstant, kSpecInt, count, length)
+      .instruction(Opcode::OpTypeArray, array, element, count);
+  return array;
+}
+
+// A composite of the operation and `width - 1` ones; with `nested`, a composite of `width` of
+// those. The outer one is extracted `uses` times.
+std::vector<uint32_t> compositesOverOperation(uint32_t width, bool nested, uint32_t uses) {
+  uint32_t outer = 0;
+  auto definitions = [&](WordBuilder &b, uint32_t &id) {
+    std::vector<uint32_t> constituents(width, kSpecOne);
+    constituents[0] = kSpecSum;
+    uint32_t array = specArrayType(b, id, kSpecInt, width);
+    outer = id++;
+    b.instruction(Opcode::OpSpecConstantComposite, array, outer, constituents);
+    if (!nested) return;
+    uint32_t inner = outer, arrays = specArrayType(b, id, array, width);
+    outer = id++;
+    b.instruction(Opcode::OpSpecConstantComposite, arrays, outer,
+                  std::vector<uint32_t>(width, inner));
+  };
+  auto extracts = [&](WordBuilder &b, uint32_t &id) {
+    std::vector<uint32_t> indices(nested ? 2 : 1, 0u);
+    for (uint32_t u = 0; u < uses; ++u)
+      b.instruction(Opcode::OpCompositeExtract, kSpecInt, id++, outer, indices);
+  };
+  return specConstantModule(definitions, extracts);
+}
+
+// `levels` operations (8 + 8 the first), each adding the one before to itself; the last is used
+// once.
+std::vector<uint32_t> doublingOperations(uint32_t levels) {
+  uint32_t last = kSpecSum;
+  auto definitions = [&](WordBuilder &b, uint32_t &id) {
+    for (uint32_t level = 1; level < levels; ++level, last = id++)
+      b.instruction(Opcode::OpSpecConstantOp, kSpecInt, id, Opcode::OpIAdd, last, last);
+  };
+  auto use = [&](WordBuilder &b, uint32_t &id) {
+    b.instruction(Opcode::OpIAdd, kSpecInt, id++, last, kSpecOne);
+  };
+  return specConstantModule(definitions, use);
+}
+
+// The operation 8 + 8, added to 1 `uses` times.
+std::vector<uint32_t> operationUses(uint32_t uses) {
+  auto adds = [&](WordBuilder &b, uint32_t &id) {
+    for (uint32_t u = 0; u < uses; ++u)
+      b.instruction(Opcode::OpIAdd, kSpecInt, id++, kSpecSum, kSpecOne);
+  };
+  return specConstantModule([](WordBuilder &, uint32_t &) {}, adds);
+}
+
+// A shuffle of `literals` components out of two vectors of the specialization constant,
+// extracted `uses` times.
+std::vector<uint32_t> shuffleUses(uint32_t literals, uint32_t uses) {
+  uint32_t shuffle = 0;
+  auto definitions = [&](WordBuilder &b, uint32_t &id) {
+    uint32_t vector = id++;
+    shuffle = id++;
+    std::vector<uint32_t> operands{vector, vector};
+    for (uint32_t i = 0; i < literals; ++i) operands.push_back(i % 8);
+    b.instruction(Opcode::OpSpecConstantComposite, kSpecVec4, vector, kSpecEight, kSpecEight,
+                  kSpecEight, kSpecEight)
+        .instruction(Opcode::OpSpecConstantOp, kSpecVec4, shuffle, Opcode::OpVectorShuffle,
+                     operands);
+  };
+  auto extracts = [&](WordBuilder &b, uint32_t &id) {
+    for (uint32_t u = 0; u < uses; ++u)
+      b.instruction(Opcode::OpCompositeExtract, kSpecInt, id++, shuffle, 0u);
+  };
+  return specConstantModule(definitions, extracts);
+}
+
 // -- values leaving nested constructs --
 // -- phis on repeated edges --
 // `copies` functions, each a switch that names one block on `edges` edges (its default and every
@@ -72,6 +182,30 @@ std::vector<uint32_t> switchEdgesToPhis(uint32_t edges, uint32_t phis, bool merg
 const std::vector<ProportionCase> &cases() {
   static const std::vector<ProportionCase> table = {
       // -- rows: specialization constants --
+      // A composite over an operation is constructed whole at each use, and so is every
+      // composite that holds it: each use of the outer one makes the square of the width.
+      {"a composite of 100 composites over an operation",
+       [] { return compositesOverOperation(100, true, 1); }, true, "", 11000},
+      {"a composite of 3000 composites over an operation",
+       [] { return compositesOverOperation(3000, true, 1); }, false,
+       "OpSpecConstantComposite <id> 10 would make decoding derive more than 1060728 operations "
+       "and values from a module of 6076 words"},
+      {"150 extracts of a composite of 65532 over an operation",
+       [] { return compositesOverOperation(65532, false, 150); }, true,
+       "OpSpecConstantComposite <id> 10 would make decoding derive more than 1181258 operations "
+       "and values from a module of 66341 words"},
+      // An operation that names the one before twice doubles the expression at each level.
+      {"10 levels of doubling", [] { return doublingOperations(10); }, false, "", 5200},
+      {"255 levels of doubling", [] { return doublingOperations(255); }, true,
+       "OpSpecConstantOp <id> 7 would make decoding derive more than 1051730 operations and "
+       "values from a module of 1577 words"},
+      // A use makes the operation, what it encloses and the references it names; with the user
+      // and its constant, 8 lines a use.
+      {"4000 uses of an operation", [] { return operationUses(4000); }, true, "", 32100},
+      // Literals are decoded at the first use and shared: a budget that counted them at every
+      // use would refuse this.
+      {"17 uses of a shuffle of 65527 literals", [] { return shuffleUses(65527, 17); }, false, "",
+       130},
       // -- rows: values leaving nested constructs --
       // -- rows: phis on repeated edges --
       // 131072 values passed, and each phi's constant made once, not once per edge.

@@ -7,7 +7,12 @@
 #include "support/Decode.h"
 #include "test_files.h"
 #include "support/WordBuilder.h"
+#include "vesk/IR/Diagnostics.h"
+#include "vesk/IR/Location.h"
+#include "vesk/IR/VeskContext.h"
 #include "vesk/SPIRVDialect/SPIRVEnums.h"
+#include "vesk/SPIRVDialect/SPIRVOps.h"
+#include "vesk/spirv/Deserialization.h"
 
 namespace vesk::test {
 namespace {
@@ -338,16 +343,81 @@ TEST(SpecConstants, NestingIsBounded) {
   EXPECT_EQ(deeper.diagnostics.front(),
             "OpSpecConstantOp <id> 30 nests more than 256 specialization-constant operations");
 
-  std::vector<uint32_t> doubling = nestedOperations(64, true);
-  Decoded doubled = decode(doubling);
+  // The first operation over the budget stops the run, wherever it stands in the expression, and
+  // its refusal is the only diagnostic.
+  Decoded doubled = decode(nestedOperations(64, true));
   EXPECT_EQ(doubled.ir, "");
-  ASSERT_FALSE(doubled.diagnostics.empty());
-  // The first operation over the budget stops the run, wherever it stands in the expression.
-  std::string overBudget = " would make the module decode more than " +
-                           std::to_string(65536 + 4 * doubling.size()) +
-                           " specialization-constant operations";
-  EXPECT_NE(doubled.diagnostics.front().find(overBudget), std::string::npos)
-      << doubled.diagnostics.front();
+  EXPECT_EQ(doubled.diagnostics,
+            std::vector<std::string>{"OpSpecConstantOp <id> 30 would make decoding derive more "
+                                     "than 1049434 operations and values from a module of 429 "
+                                     "words"});
+}
+
+// The refusal keeps the rest of the run from the context, and only the rest of the run.
+TEST(SpecConstants, RefusedRunGivesTheHandlerBack) {
+  VeskContext context;
+  spirv::registerSPIRVDialect(context);
+  std::vector<std::string> messages;
+  context.setDiagnosticHandler(
+      [&](const Diagnostic &diagnostic) { messages.push_back(diagnostic.str()); });
+  std::vector<uint32_t> words = nestedOperations(64, true);
+  EXPECT_FALSE(spirv::deserialize(words, &context, spirv::DeserializationOptions()));
+  emitError(UnknownLoc::get(&context), "after the run");
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1], "after the run");
+}
+
+// The literals of a shuffle or an extraction are decoded at the first use; every use shows them,
+// the ones nested in other operations too.
+TEST(SpecConstants, LiteralsAtEveryUse) {
+  WordBuilder b;
+  declarations(b)
+      .instruction(Opcode::OpSpecConstantComposite, kPair, 12u, kSpec, kOne)
+      .instruction(Opcode::OpSpecConstantOp, kPair, 13u, Opcode::OpVectorShuffle, 12u, 12u, 3u,
+                   0u)
+      .instruction(Opcode::OpSpecConstantOp, kUint, 14u, Opcode::OpCompositeExtract, 13u, 1u)
+      .instruction(Opcode::OpFunction, kVoid, kFunction, 0u, kSignature)
+      .instruction(Opcode::OpLabel, kLabel)
+      .instruction(Opcode::OpIAdd, kUint, kLocal, 14u, 14u)
+      .instruction(Opcode::OpCompositeExtract, kUint, kUse, 13u, 0u)
+      .instruction(Opcode::OpReturn)
+      .instruction(Opcode::OpFunctionEnd);
+  EXPECT_EQ(decode(b.words()).ir, R"(spirv.module {vce_triple = vce<1.0, [], []>}
+  block0:
+    spirv.SpecConstant {sym_name = "spirv_spec_const_6", default_value = 8: i32}
+    spirv.SpecConstantComposite {type = vector<2xi32>, sym_name = "spirv_spec_const_12", constituents = [@"spirv_spec_const_6", 1: i32]}
+    spirv.Func {sym_name = "spirv_fn_20", function_type = fn<(), ()>, function_control = None}
+      block1:
+        %0: vector<2xi32> = spirv.ReferenceOf {spec_const = @"spirv_spec_const_12"}
+        %1: vector<2xi32> = spirv.ReferenceOf {spec_const = @"spirv_spec_const_12"}
+        %2: vector<2xi32> = spirv.SpecConstantOperation
+          block2:
+            %3: vector<2xi32> = spirv.VectorShuffle %0, %1 {components = [3: i32, 0: i32]}
+            spirv.Yield %3
+        %4: i32 = spirv.SpecConstantOperation
+          block3:
+            %5: i32 = spirv.CompositeExtract %2 {indices = [1: i32]}
+            spirv.Yield %5
+        %6: vector<2xi32> = spirv.ReferenceOf {spec_const = @"spirv_spec_const_12"}
+        %7: vector<2xi32> = spirv.ReferenceOf {spec_const = @"spirv_spec_const_12"}
+        %8: vector<2xi32> = spirv.SpecConstantOperation
+          block4:
+            %9: vector<2xi32> = spirv.VectorShuffle %6, %7 {components = [3: i32, 0: i32]}
+            spirv.Yield %9
+        %10: i32 = spirv.SpecConstantOperation
+          block5:
+            %11: i32 = spirv.CompositeExtract %8 {indices = [1: i32]}
+            spirv.Yield %11
+        %12: i32 = spirv.IAdd %4, %10
+        %13: vector<2xi32> = spirv.ReferenceOf {spec_const = @"spirv_spec_const_12"}
+        %14: vector<2xi32> = spirv.ReferenceOf {spec_const = @"spirv_spec_const_12"}
+        %15: vector<2xi32> = spirv.SpecConstantOperation
+          block6:
+            %16: vector<2xi32> = spirv.VectorShuffle %13, %14 {components = [3: i32, 0: i32]}
+            spirv.Yield %16
+        %17: i32 = spirv.CompositeExtract %15 {indices = [0: i32]}
+        spirv.Return
+)");
 }
 
 }  // namespace

@@ -129,6 +129,10 @@ struct SpecConstOperationMaterializationInfo {
   Opcode enclosedOpcode;
   uint32_t resultTypeId;
   zarn::SmallVector<uint32_t, 12> enclosedOperands;
+  // Once a use has decoded literal words after the operands: how many words were operands, and
+  // the attributes that the literals became, which later uses share instead of decoding them.
+  uint32_t operandWords = 0;
+  DictionaryAttr literalAttributes;
 };
 
 // An OpGraphConstantARM, materialised at each use.
@@ -600,21 +604,37 @@ class VESK_SPIRV_API Deserializer {
   // What `id` is as a constituent of a module-level composite: a normal constant's value or a
   // specialization constant's symbol; null for anything else.
   VESK_SPIRV_HIDDEN Attribute getModuleLevelConstituent(uint32_t id);
-  // Refuses a use that would recurse into itself, nest too deep or exceed the run's budget.
+  // Refuses a use that would recurse into itself or nest too deep.
   VESK_SPIRV_HIDDEN zarn::LogicalResult checkSpecConstantOperationUse(uint32_t id);
+  // A use of the OpSpecConstantOp (or composite over one) `id`, defined as `operation`, whose
+  // shared literals the first use records there.
+  VESK_SPIRV_HIDDEN Value materializeSpecConstantUse(
+      uint32_t id, SpecConstOperationMaterializationInfo &operation);
   // Decodes the enclosed instruction at the insertion point and wraps it in its region.
-  VESK_SPIRV_HIDDEN Value buildSpecConstantOperation(uint32_t id, Opcode enclosedOpcode,
-                                                     uint32_t resultTypeId,
-                                                     zarn::ArrayRef<uint32_t> enclosedOperands);
+  VESK_SPIRV_HIDDEN Value buildSpecConstantOperation(
+      uint32_t id, SpecConstOperationMaterializationInfo &operation);
 
-  // The OpSpecConstantOp ids being materialised, innermost last, and how many were over the run.
+  // The OpSpecConstantOp ids being materialised, innermost last.
   zarn::SmallVector<uint32_t, 8> specConstOperationsInProgress;
-  uint64_t specConstOperationsMaterialized = 0;
+  // While a use is materialised, the function's values, out of reach of what the use encloses;
+  // between uses, the empty table that stands in for them during one.
+  zarn::DenseIdMap<Value> valuesOutsideSpecConstant;
 
   // Counts `count` operations or values derived on behalf of `instruction`; past the run's
-  // budget, refuses with one diagnostic that names the instruction and the budget.
+  // budget, refuses with one diagnostic that names the instruction and the budget. The refusal
+  // ends the run, and from then on the context hears nothing more from it.
   VESK_SPIRV_HIDDEN zarn::LogicalResult chargeDerived(uint64_t count, zarn::StringRef instruction);
   uint64_t derivedCount = 0;
+  // After a refusal of the budget: the handler that the context had, given back when the run is
+  // destroyed. The instructions the refusal unwinds through would each report the value that
+  // they did not get ("unknown result <id>"), which says nothing new.
+  struct MutedDiagnostics {
+    VeskContext *context = nullptr;
+    DiagnosticHandler handler;
+    ~MutedDiagnostics() {
+      if (context) context->setDiagnosticHandler(std::move(handler));
+    }
+  } mutedDiagnostics;
 
   // Entry points and execution modes.
   // Gives a function without a name of its own the entry point's, and every reference made to
