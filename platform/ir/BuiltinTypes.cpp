@@ -200,7 +200,7 @@ VectorType VectorType::get(zarn::ArrayRef<int64_t> shape, Type elementType) {
 }
 
 //===----------------------------------------------------------------------===//
-// FunctionType, GraphType
+// SignatureType: FunctionType, GraphType
 //===----------------------------------------------------------------------===//
 
 // Types read through an accessor are gathered first, so that a key always hashes the same.
@@ -221,20 +221,13 @@ static detail::FunctionTypeStorage* getSignature(VeskContext* ctx, unsigned kind
 FunctionType FunctionType::get(VeskContext* ctx, TypeRange inputs, TypeRange results) {
   return FunctionType(getSignature(ctx, BuiltinTypeKind::Function, inputs, results));
 }
-zarn::ArrayRef<Type> FunctionType::getInputs() const {
-  return static_cast<const ImplType*>(impl_)->inputs;
-}
-zarn::ArrayRef<Type> FunctionType::getResults() const {
-  return static_cast<const ImplType*>(impl_)->results;
-}
-
 GraphType GraphType::get(VeskContext* ctx, TypeRange inputs, TypeRange results) {
   return GraphType(getSignature(ctx, BuiltinTypeKind::Graph, inputs, results));
 }
-zarn::ArrayRef<Type> GraphType::getInputs() const {
+zarn::ArrayRef<Type> SignatureType::getInputs() const {
   return static_cast<const ImplType*>(impl_)->inputs;
 }
-zarn::ArrayRef<Type> GraphType::getResults() const {
+zarn::ArrayRef<Type> SignatureType::getResults() const {
   return static_cast<const ImplType*>(impl_)->results;
 }
 

@@ -140,47 +140,30 @@ ArrayAttr EntryPointOp::getInterface() const {
   return getOperation()->getAttrOfType<ArrayAttr>(kInterfaceAttr);
 }
 
-namespace {
-void buildExecutionMode(OperationState& state, SymbolRefAttr fn, ExecutionModeAttr mode,
-                        ArrayAttr values) {
+template <class ConcreteOp>
+zarn::ArrayRef<zarn::StringRef> ExecutionModeOpBase<ConcreteOp>::getAttributeNames() {
+  return kExecutionModeAttributeNames;
+}
+
+template <class ConcreteOp>
+void ExecutionModeOpBase<ConcreteOp>::build(OpBuilder&, OperationState& state, SymbolRefAttr fn,
+                                            ExecutionModeAttr mode, ArrayAttr values) {
   state.addAttribute(kFnAttr, fn);
   state.addAttribute(kExecutionModeAttr, mode);
   state.addAttribute(kValuesAttr, values);
 }
-}  // namespace
 
-zarn::ArrayRef<zarn::StringRef> ExecutionModeOp::getAttributeNames() {
-  return kExecutionModeAttributeNames;
+template <class ConcreteOp>
+SymbolRefAttr ExecutionModeOpBase<ConcreteOp>::getFn() const {
+  return this->getOperation()->template getAttrOfType<SymbolRefAttr>(kFnAttr);
 }
 
-void ExecutionModeOp::build(OpBuilder&, OperationState& state, SymbolRefAttr fn,
-                            ExecutionModeAttr mode, ArrayAttr values) {
-  buildExecutionMode(state, fn, mode, values);
+template <class ConcreteOp>
+ArrayAttr ExecutionModeOpBase<ConcreteOp>::getValues() const {
+  return this->getOperation()->template getAttrOfType<ArrayAttr>(kValuesAttr);
 }
 
-SymbolRefAttr ExecutionModeOp::getFn() const {
-  return getOperation()->getAttrOfType<SymbolRefAttr>(kFnAttr);
-}
-
-ArrayAttr ExecutionModeOp::getValues() const {
-  return getOperation()->getAttrOfType<ArrayAttr>(kValuesAttr);
-}
-
-zarn::ArrayRef<zarn::StringRef> ExecutionModeIdOp::getAttributeNames() {
-  return kExecutionModeAttributeNames;
-}
-
-void ExecutionModeIdOp::build(OpBuilder&, OperationState& state, SymbolRefAttr fn,
-                              ExecutionModeAttr mode, ArrayAttr values) {
-  buildExecutionMode(state, fn, mode, values);
-}
-
-SymbolRefAttr ExecutionModeIdOp::getFn() const {
-  return getOperation()->getAttrOfType<SymbolRefAttr>(kFnAttr);
-}
-
-ArrayAttr ExecutionModeIdOp::getValues() const {
-  return getOperation()->getAttrOfType<ArrayAttr>(kValuesAttr);
-}
+template class ExecutionModeOpBase<ExecutionModeOp>;
+template class ExecutionModeOpBase<ExecutionModeIdOp>;
 
 }  // namespace vesk::spirv

@@ -5,12 +5,15 @@
 
 #include <cstdint>
 #include <sstream>
+#include <unordered_set>
 
 #include "vesk/IR/AttrTypePrinter.h"
 #include "vesk/IR/BuiltinAttributes.h"
 #include "vesk/IR/Location.h"
 #include "vesk/IR/NamedAttrList.h"
 #include "vesk/IR/VeskContext.h"
+#include "zarn/DenseMap.h"
+#include "zarn/DenseSet.h"
 
 using namespace vesk;
 
@@ -63,6 +66,23 @@ TEST_F(AttributesTest, ManyAttributesSurviveTableGrowth) {
   for (int64_t i = 0; i < 20000; ++i) made.push_back(IntegerAttr::get(i64, i << 44));
   for (int64_t i = 0; i < 20000; ++i) ASSERT_EQ(IntegerAttr::get(i64, i << 44), made[i]);
   for (int64_t i = 0; i < 20000; i += 997) EXPECT_EQ(cast<IntegerAttr>(made[i]).getSInt(), i << 44);
+}
+
+// Attributes, names and locations key maps by the storage they point at.
+TEST_F(AttributesTest, HandlesAreMapKeys) {
+  zarn::DenseMap<Attribute, int> values;
+  values[i32Attr(1)] = 1;
+  values[i32Attr(2)] = 2;
+  EXPECT_EQ(values.lookup(i32Attr(2)), 2);
+  EXPECT_FALSE(values.contains(IntegerAttr::get(i64, 2)));
+  zarn::DenseSet<StringAttr> names;
+  EXPECT_TRUE(names.insert(StringAttr::get(&ctx, "a")).second);
+  EXPECT_FALSE(names.insert(StringAttr::get(&ctx, "a")).second);
+  zarn::DenseSet<Location> locations;
+  EXPECT_TRUE(locations.insert(FileLineColLoc::get(&ctx, "a", 1, 2)).second);
+  EXPECT_FALSE(locations.insert(FileLineColLoc::get(&ctx, "a", 1, 2)).second);
+  std::unordered_set<Attribute> standard = {i32Attr(1), i32Attr(1), i32Attr(2)};
+  EXPECT_EQ(standard.size(), 2u);
 }
 
 TEST_F(AttributesTest, Accessors) {

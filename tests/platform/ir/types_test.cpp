@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 #include <thread>
+#include <unordered_set>
 
 #include "vesk/IR/AttrTypePrinter.h"
 #include "vesk/IR/BuiltinTypes.h"
@@ -129,6 +130,9 @@ TEST(Types, HandlesAreMapKeys) {
   zarn::DenseSet<Type> seen;
   EXPECT_TRUE(seen.insert(FloatType::getF32(&ctx)).second);
   EXPECT_FALSE(seen.insert(FloatType::getF32(&ctx)).second);
+  std::unordered_set<Type> standard = {FloatType::getF32(&ctx), FloatType::getF32(&ctx),
+                                       FloatType::getF16(&ctx)};
+  EXPECT_EQ(standard.size(), 2u);
 }
 
 TEST(Types, KindTests) {
@@ -147,6 +151,10 @@ TEST(Types, KindTests) {
   EXPECT_EQ(cast<ShapedType>(vec).getElementType(), si8);
   EXPECT_EQ(cast<VectorType>(vec).getNumElements(), 3);
   EXPECT_TRUE(isa<FunctionType>(fn) && !isa<GraphType>(fn));
+  Type graph = GraphType::get(&ctx, {si8}, {});
+  EXPECT_TRUE(isa<GraphType>(graph) && !isa<FunctionType>(graph));
+  EXPECT_TRUE(isa<SignatureType>(fn) && isa<SignatureType>(graph) && !isa<SignatureType>(vec));
+  EXPECT_EQ(cast<SignatureType>(graph).getInput(0), si8);
   EXPECT_TRUE(NoneType::get(&ctx).isNone());
 
   struct FloatCase {

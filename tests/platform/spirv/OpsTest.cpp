@@ -96,5 +96,40 @@ TEST(SPIRVOps, ModuleAndGenericBuild) {
   EXPECT_EQ(&body->back(), add.getOperation());
 }
 
+// The two execution-mode classes share their build and accessors, and stay apart by name.
+TEST(SPIRVOps, ExecutionModeAndExecutionModeIdShareOneForm) {
+  VeskContext context;
+  registerSPIRVDialect(context);
+  OpBuilder builder(&context);
+  Location loc = UnknownLoc::get(&context);
+  OwningOpRef<ModuleOp> module = ModuleOp::create(builder, loc);
+  builder.setInsertionPointToEnd(module->getBody());
+  SymbolRefAttr fn = SymbolRefAttr::get(&context, "main");
+  auto mode = ExecutionModeAttr::get(&context, ExecutionMode::LocalSize);
+  ArrayAttr values = builder.getArrayAttr({builder.getI32IntegerAttr(8)});
+
+  ExecutionModeOp literal = ExecutionModeOp::create(builder, loc, fn, mode, values);
+  ExecutionModeIdOp ids = ExecutionModeIdOp::create(builder, loc, fn, mode, values);
+  EXPECT_EQ(literal->getName().getStringRef(), "spirv.ExecutionMode");
+  EXPECT_EQ(ids->getName().getStringRef(), "spirv.ExecutionModeId");
+  EXPECT_TRUE(isa<ExecutionModeOp>(literal.getOperation()));
+  EXPECT_FALSE(isa<ExecutionModeIdOp>(literal.getOperation()));
+  EXPECT_TRUE(isa<ExecutionModeIdOp>(ids.getOperation()));
+  EXPECT_FALSE(isa<ExecutionModeOp>(ids.getOperation()));
+  for (Operation* op : {literal.getOperation(), ids.getOperation()}) {
+    SCOPED_TRACE(op->getName().getStringRef().str());
+    EXPECT_EQ(op->getAttr("fn"), fn);
+    EXPECT_EQ(op->getAttr("execution_mode"), mode);
+    EXPECT_EQ(op->getAttr("values"), values);
+    std::vector<std::string> inherent;
+    for (StringAttr name : op->getName().getInherentAttrNames()) inherent.push_back(name.str());
+    EXPECT_EQ(inherent, (std::vector<std::string>{"fn", "execution_mode", "values"}));
+  }
+  EXPECT_EQ(ids.getFn(), fn);
+  EXPECT_EQ(ids.getValues(), values);
+  EXPECT_EQ(literal.getFn(), fn);
+  EXPECT_EQ(literal.getValues(), values);
+}
+
 }  // namespace
 }  // namespace vesk::spirv

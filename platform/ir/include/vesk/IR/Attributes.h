@@ -92,18 +92,8 @@ VESK_IR_API std::ostream& operator<<(std::ostream& os, Attribute attr);
 }  // namespace vesk
 
 template <>
-struct zarn::DenseMapInfo<vesk::Attribute> {
-  static size_t getHashValue(vesk::Attribute attr) {
-    return vesk::detail::mixHash(reinterpret_cast<uintptr_t>(attr.getAsOpaquePointer()));
-  }
-  static bool isEqual(vesk::Attribute a, vesk::Attribute b) { return a == b; }
-};
-
+struct zarn::DenseMapInfo<vesk::Attribute> : vesk::detail::HandleKeyInfo<vesk::Attribute> {};
 template <>
-struct std::hash<vesk::Attribute> {
-  size_t operator()(vesk::Attribute attr) const {
-    return vesk::detail::mixHash(reinterpret_cast<uintptr_t>(attr.getAsOpaquePointer()));
-  }
-};
+struct std::hash<vesk::Attribute> : vesk::detail::HandleKeyInfo<vesk::Attribute> {};
 
 #endif  // VESK_IR_ATTRIBUTES_H

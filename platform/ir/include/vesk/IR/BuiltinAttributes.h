@@ -224,11 +224,6 @@ class VESK_IR_API DenseElementsAttr : public Attribute {
 }  // namespace vesk
 
 template <>
-struct zarn::DenseMapInfo<vesk::StringAttr> {
-  static size_t getHashValue(vesk::StringAttr attr) {
-    return vesk::detail::mixHash(reinterpret_cast<uintptr_t>(attr.getAsOpaquePointer()));
-  }
-  static bool isEqual(vesk::StringAttr a, vesk::StringAttr b) { return a == b; }
-};
+struct zarn::DenseMapInfo<vesk::StringAttr> : vesk::detail::HandleKeyInfo<vesk::StringAttr> {};
 
 #endif  // VESK_IR_BUILTINATTRIBUTES_H

@@ -125,13 +125,11 @@ class VESK_IR_API VectorType : public ShapedType {
   static bool classof(Type type) { return type.getKind() == BuiltinTypeKind::Vector; }
 };
 
-// Inputs and results; FunctionType and GraphType share the API.
-class VESK_IR_API FunctionType : public Type {
+// Inputs and results: the view FunctionType and GraphType share, told apart by their kind.
+class VESK_IR_API SignatureType : public Type {
  public:
   using ImplType = detail::FunctionTypeStorage;
   using Type::Type;
-
-  static FunctionType get(VeskContext* ctx, TypeRange inputs, TypeRange results);
 
   zarn::ArrayRef<Type> getInputs() const;
   zarn::ArrayRef<Type> getResults() const;
@@ -140,23 +138,22 @@ class VESK_IR_API FunctionType : public Type {
   Type getInput(unsigned i) const { return getInputs()[i]; }
   Type getResult(unsigned i) const { return getResults()[i]; }
 
+  static bool classof(Type type) {
+    return type.getKind() == BuiltinTypeKind::Function || type.getKind() == BuiltinTypeKind::Graph;
+  }
+};
+
+class VESK_IR_API FunctionType : public SignatureType {
+ public:
+  using SignatureType::SignatureType;
+  static FunctionType get(VeskContext* ctx, TypeRange inputs, TypeRange results);
   static bool classof(Type type) { return type.getKind() == BuiltinTypeKind::Function; }
 };
 
-class VESK_IR_API GraphType : public Type {
+class VESK_IR_API GraphType : public SignatureType {
  public:
-  using ImplType = detail::FunctionTypeStorage;
-  using Type::Type;
-
+  using SignatureType::SignatureType;
   static GraphType get(VeskContext* ctx, TypeRange inputs, TypeRange results);
-
-  zarn::ArrayRef<Type> getInputs() const;
-  zarn::ArrayRef<Type> getResults() const;
-  unsigned getNumInputs() const { return static_cast<unsigned>(getInputs().size()); }
-  unsigned getNumResults() const { return static_cast<unsigned>(getResults().size()); }
-  Type getInput(unsigned i) const { return getInputs()[i]; }
-  Type getResult(unsigned i) const { return getResults()[i]; }
-
   static bool classof(Type type) { return type.getKind() == BuiltinTypeKind::Graph; }
 };
 

@@ -112,11 +112,6 @@ VESK_IR_API std::string formatLocation(Location loc);
 }  // namespace vesk
 
 template <>
-struct zarn::DenseMapInfo<vesk::Location> {
-  static size_t getHashValue(vesk::Location loc) {
-    return vesk::detail::mixHash(reinterpret_cast<uintptr_t>(loc.getAsOpaquePointer()));
-  }
-  static bool isEqual(vesk::Location a, vesk::Location b) { return a == b; }
-};
+struct zarn::DenseMapInfo<vesk::Location> : vesk::detail::HandleKeyInfo<vesk::Location> {};
 
 #endif  // VESK_IR_LOCATION_H

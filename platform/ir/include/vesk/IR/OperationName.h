@@ -120,11 +120,7 @@ class OperationName {
 }  // namespace vesk
 
 template <>
-struct zarn::DenseMapInfo<vesk::OperationName> {
-  static size_t getHashValue(vesk::OperationName name) {
-    return vesk::detail::mixHash(reinterpret_cast<uintptr_t>(name.getAsOpaquePointer()));
-  }
-  static bool isEqual(vesk::OperationName a, vesk::OperationName b) { return a == b; }
+struct zarn::DenseMapInfo<vesk::OperationName> : vesk::detail::HandleKeyInfo<vesk::OperationName> {
 };
 
 #endif  // VESK_IR_OPERATIONNAME_H

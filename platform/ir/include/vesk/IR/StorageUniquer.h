@@ -149,6 +149,17 @@ inline size_t hashString(zarn::StringRef text) {
   return combineHash(combineHash(n, low), high);
 }
 
+// The key of a handle to uniqued storage (a type, an attribute, a location, an operation name) in
+// DenseMap and std::hash: equal handles point at the same storage, so the pointer is the key.
+template <class Handle>
+struct HandleKeyInfo {
+  static size_t getHashValue(Handle handle) {
+    return mixHash(reinterpret_cast<uintptr_t>(handle.getAsOpaquePointer()));
+  }
+  static bool isEqual(Handle a, Handle b) { return a == b; }
+  size_t operator()(Handle handle) const { return getHashValue(handle); }
+};
+
 // Open-addressed table of storages with their full hashes; nothing is ever erased.
 struct VESK_IR_API StorageTable {
   struct Slot {

@@ -205,18 +205,8 @@ class TypeRange {
 }  // namespace vesk
 
 template <>
-struct zarn::DenseMapInfo<vesk::Type> {
-  static size_t getHashValue(vesk::Type type) {
-    return vesk::detail::mixHash(reinterpret_cast<uintptr_t>(type.getAsOpaquePointer()));
-  }
-  static bool isEqual(vesk::Type a, vesk::Type b) { return a == b; }
-};
-
+struct zarn::DenseMapInfo<vesk::Type> : vesk::detail::HandleKeyInfo<vesk::Type> {};
 template <>
-struct std::hash<vesk::Type> {
-  size_t operator()(vesk::Type type) const {
-    return vesk::detail::mixHash(reinterpret_cast<uintptr_t>(type.getAsOpaquePointer()));
-  }
-};
+struct std::hash<vesk::Type> : vesk::detail::HandleKeyInfo<vesk::Type> {};
 
 #endif  // VESK_IR_TYPES_H

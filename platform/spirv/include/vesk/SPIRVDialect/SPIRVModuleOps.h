@@ -127,36 +127,39 @@ class VESK_SPIRV_DIALECT_API EntryPointOp : public ::vesk::Op<EntryPointOp> {
   ArrayAttr getInterface() const;
 };
 
-// "fn", "execution_mode" and "values": the mode's literal operands as i32 attributes.
-class VESK_SPIRV_DIALECT_API ExecutionModeOp : public ::vesk::Op<ExecutionModeOp> {
+// What ExecutionModeOp and ExecutionModeIdOp share: "fn" (the function's symbol),
+// "execution_mode" and "values", the mode's operands as attributes.
+template <class ConcreteOp>
+class VESK_SPIRV_DIALECT_API ExecutionModeOpBase : public ::vesk::Op<ConcreteOp> {
  public:
-  using Op::Op;
+  using ::vesk::Op<ConcreteOp>::Op;
+  static zarn::ArrayRef<zarn::StringRef> getAttributeNames();
+
+  using ::vesk::Op<ConcreteOp>::build;
+  static void build(OpBuilder& builder, OperationState& state, SymbolRefAttr fn,
+                    ExecutionModeAttr mode, ArrayAttr values);
+
+  SymbolRefAttr getFn() const;
+  ArrayAttr getValues() const;
+};
+
+// OpExecutionMode: the mode's literal operands as i32 attributes.
+class VESK_SPIRV_DIALECT_API ExecutionModeOp : public ExecutionModeOpBase<ExecutionModeOp> {
+ public:
+  using ExecutionModeOpBase::ExecutionModeOpBase;
   static constexpr zarn::StringRef getOperationName() { return "spirv.ExecutionMode"; }
-  static zarn::ArrayRef<zarn::StringRef> getAttributeNames();
-
-  using Op::build;
-  static void build(OpBuilder& builder, OperationState& state, SymbolRefAttr fn,
-                    ExecutionModeAttr mode, ArrayAttr values);
-
-  SymbolRefAttr getFn() const;
-  ArrayAttr getValues() const;
 };
 
-// As ExecutionModeOp, with <id> operands: a symbol reference for a specialization constant, the
-// constant's own attribute for a normal constant.
-class VESK_SPIRV_DIALECT_API ExecutionModeIdOp : public ::vesk::Op<ExecutionModeIdOp> {
+// OpExecutionModeId: the mode's <id> operands, a symbol reference for a specialization constant
+// and the constant's own attribute for a normal constant.
+class VESK_SPIRV_DIALECT_API ExecutionModeIdOp : public ExecutionModeOpBase<ExecutionModeIdOp> {
  public:
-  using Op::Op;
+  using ExecutionModeOpBase::ExecutionModeOpBase;
   static constexpr zarn::StringRef getOperationName() { return "spirv.ExecutionModeId"; }
-  static zarn::ArrayRef<zarn::StringRef> getAttributeNames();
-
-  using Op::build;
-  static void build(OpBuilder& builder, OperationState& state, SymbolRefAttr fn,
-                    ExecutionModeAttr mode, ArrayAttr values);
-
-  SymbolRefAttr getFn() const;
-  ArrayAttr getValues() const;
 };
+
+extern template class ExecutionModeOpBase<ExecutionModeOp>;
+extern template class ExecutionModeOpBase<ExecutionModeIdOp>;
 
 }  // namespace vesk::spirv
 
