@@ -1,9 +1,10 @@
-# vesk_assemble(TARGET OUT_VAR FILE... [OUTPUT_DIRECTORY DIR])
+# vesk_assemble(TARGET OUT_VAR FILE... [OUTPUT_DIRECTORY DIR] [FLAT])
 #
 # Assembles each SPIR-V assembly FILE (relative to the current source folder) into a binary
 # module at build time, with the system's spirv-as, under the target TARGET (built by default).
 # Each output keeps the file's relative path with ".spv" for ".spvasm", under DIR (default: the
-# current binary folder); OUT_VAR receives the list of outputs.
+# current binary folder), or only its name with FLAT, for tests that name their inputs by name
+# wherever the source folder keeps them; OUT_VAR receives the list of outputs.
 #
 # Numeric ids are kept as written (%5 stays id 5), so tests can name ids in expected messages.
 # A line "; target-env: ENV" among the file's first lines picks the assembler's target (and so the
@@ -13,7 +14,7 @@ find_program(SPIRV_AS spirv-as REQUIRED)
 set(VESK_ASSEMBLE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/assemble.cmake)
 
 function(vesk_assemble target out_var)
-  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "OUTPUT_DIRECTORY" "")
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "FLAT" "OUTPUT_DIRECTORY" "")
   if(NOT ARG_OUTPUT_DIRECTORY)
     set(ARG_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
@@ -21,7 +22,12 @@ function(vesk_assemble target out_var)
   foreach(file IN LISTS ARG_UNPARSED_ARGUMENTS)
     get_filename_component(source ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     file(RELATIVE_PATH relative ${CMAKE_CURRENT_SOURCE_DIR} ${source})
-    string(REGEX REPLACE "\\.spvasm$" "" stem ${relative})
+    if(ARG_FLAT)
+      get_filename_component(stem ${relative} NAME)
+    else()
+      set(stem ${relative})
+    endif()
+    string(REGEX REPLACE "\\.spvasm$" "" stem ${stem})
     set(output ${ARG_OUTPUT_DIRECTORY}/${stem}.spv)
     add_custom_command(
       OUTPUT ${output}

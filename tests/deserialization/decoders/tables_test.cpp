@@ -21,12 +21,12 @@ struct OpcodeRow {
 
 const OpcodeRow kOpcodeRows[] = {
 #define CORE_OP(CLASS, OPCODE, HAS_RESULT, OPERANDS) {#CLASS, CLASS::getOperationName(), OPCODE},
-#include "../../deserialization/DeserializeOps/GenericInstructions.def"
+#include "DeserializeOps/GenericInstructions.def"
 #define DECODER(CLASS, OPCODE, RESULT, ...) {#CLASS, CLASS::getOperationName(), OPCODE},
-#include "../../deserialization/decoders/Decoders.def"
+#include "decoders/Decoders.def"
 #define HAND_WRITTEN(CLASS, OPCODE) {#CLASS, CLASS::getOperationName(), OPCODE},
 #define UNSUPPORTED(CLASS, OPCODE) HAND_WRITTEN(CLASS, OPCODE)
-#include "../../deserialization/DeserializeOps/HandWritten.def"
+#include "DeserializeOps/HandWritten.def"
 };
 
 // The instruction an operation is named for: spirv.IAdd is OpIAdd, and a vendor's operation

@@ -1,6 +1,6 @@
 // The generic instruction table and the generated-decoder table, each swept row by row, and the
 // template's behaviour that no single decoder's table shows.
-#include "../../deserialization/decoders/Template.h"
+#include "decoders/Template.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ const GenericRow kGenericRows[] = {
   {nullptr, OPCODE, CLASS::getOperationName(), HAS_RESULT, OPERANDS},
 #define EXT_OP(CLASS, SET, NUMBER, OPERANDS) \
   {#SET, NUMBER, CLASS::getOperationName(), true, OPERANDS},
-#include "../../deserialization/DeserializeOps/GenericInstructions.def"
+#include "DeserializeOps/GenericInstructions.def"
 };
 
 struct DecoderRow {
@@ -66,7 +66,7 @@ const DecoderRow kDecoderRows[] = {
   {#CLASS, CLASS::getOperationName(), nullptr, OPCODE, RESULT, {__VA_ARGS__}},
 #define EXT_DECODER(CLASS, SET, NUMBER, ...) \
   {#CLASS, CLASS::getOperationName(), #SET, NUMBER, true, {__VA_ARGS__}},
-#include "../../deserialization/decoders/Decoders.def"
+#include "decoders/Decoders.def"
 };
 
 }  // namespace
