@@ -1,4 +1,5 @@
 // The hand-written decoders of function calls, memory copies and explicit generic casts.
+#include "Deserializer/State.h"
 #include "Deserializer/Symbols.h"
 #include "decoders/Decoders.h"
 #include "decoders/Template.h"
@@ -51,13 +52,13 @@ VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<FunctionCallOp>(
   for (uint32_t id : words.drop_front(kCallHeaderWords)) {
     Value argument = getValue(id);
     if (!argument) return emitError(unknownLoc, "unknown <id> ") << id << " used by OpFunctionCall";
-    if (failed(checkVisibleHere(id, argument))) return zarn::failure();
+    if (failed(this->state->checkVisibleHere(id, argument))) return zarn::failure();
     state.operands.push_back(argument);
   }
   bool hasResult = !isa<NoneType>(resultType);
   if (hasResult) state.types.push_back(resultType);
   Operation *op = opBuilder.create(state);
-  anyFunctionCall = true;
+  this->state->anyFunctionCall = true;
   if (hasResult) valueMap.insert_or_assign(words[1], op->getResult(0));
   return zarn::success();
 }
@@ -70,7 +71,7 @@ VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<CopyMemoryOp>(
   for (; wordIndex < kCopyOperands && wordIndex < words.size(); ++wordIndex) {
     Value value = getValue(words[wordIndex]);
     if (!value) return emitError(unknownLoc, "unknown result <id> : ") << words[wordIndex];
-    if (failed(checkVisibleHere(words[wordIndex], value))) return zarn::failure();
+    if (failed(this->state->checkVisibleHere(words[wordIndex], value))) return zarn::failure();
     state.operands.push_back(value);
   }
   for (const CopyMask &names : {kTargetMask, kSourceMask}) {
@@ -109,7 +110,8 @@ VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<GenericCastToPtrExpli
   if (!resultType) return emitError(unknownLoc, "unknown type result <id> : ") << words[0];
   Value pointer = getValue(words[kCastPointerWord]);
   if (!pointer) return emitError(unknownLoc, "unknown result <id> : ") << words[kCastPointerWord];
-  if (failed(checkVisibleHere(words[kCastPointerWord], pointer))) return zarn::failure();
+  if (failed(this->state->checkVisibleHere(words[kCastPointerWord], pointer)))
+    return zarn::failure();
 
   // The storage class word only repeats what the result type says.
   OperationState state(createFileLineColLoc(opBuilder),

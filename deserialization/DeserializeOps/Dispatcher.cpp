@@ -1,23 +1,25 @@
 #include "DeserializeOps/GenericRows.h"
+#include "Deserializer/State.h"
 #include "decoders/Decoders.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/spirv/Deserializer.h"
 
 namespace vesk::spirv {
 
-zarn::LogicalResult Deserializer::reportUnhandled(Opcode opcode) {
+zarn::LogicalResult Deserializer::State::reportUnhandled(Opcode opcode) {
   zarn::StringRef name = stringifyOpcode(opcode);
   if (name.empty())
-    return emitError(unknownLoc, "unhandled opcode ") << static_cast<uint32_t>(opcode);
-  return emitError(unknownLoc, "unhandled deserialization of ") << name;
+    return emitError(d.unknownLoc, "unhandled opcode ") << static_cast<uint32_t>(opcode);
+  return emitError(d.unknownLoc, "unhandled deserialization of ") << name;
 }
 
 // Instructions that the routing hands to handlers of their own.
-#define UNSUPPORTED(CLASS, OPCODE)                                                                 \
-  template <>                                                                                      \
-  VESK_SPIRV_HIDDEN zarn::LogicalResult Deserializer::processOp<CLASS>(zarn::ArrayRef<uint32_t>) { \
-    return emitError(unknownLoc, "unsupported deserialization for ")                               \
-           << CLASS::getOperationName() << " op";                                                  \
+#define UNSUPPORTED(CLASS, OPCODE)                                                  \
+  template <>                                                                       \
+  [[gnu::visibility("hidden")]] zarn::LogicalResult Deserializer::processOp<CLASS>( \
+      zarn::ArrayRef<uint32_t>) {                                                   \
+    return emitError(unknownLoc, "unsupported deserialization for ")                \
+           << CLASS::getOperationName() << " op";                                   \
   }
 #include "DeserializeOps/HandWritten.def"
 
@@ -26,7 +28,7 @@ zarn::LogicalResult Deserializer::dispatchToAutogenDeserialization(Opcode opcode
   switch (static_cast<uint32_t>(opcode)) {
 #define CORE_OP(CLASS, OPCODE, HAS_RESULT, OPERANDS) \
   case OPCODE:                                       \
-    return processGenericRow(words, generic::k##CLASS);
+    return state->processGenericRow(words, generic::k##CLASS);
 #include "DeserializeOps/GenericInstructions.def"
 #define DECODER(CLASS, OPCODE, RESULT, ...) \
   case OPCODE:                              \
@@ -38,7 +40,7 @@ zarn::LogicalResult Deserializer::dispatchToAutogenDeserialization(Opcode opcode
 #define UNSUPPORTED(CLASS, OPCODE) HAND_WRITTEN(CLASS, OPCODE)
 #include "DeserializeOps/HandWritten.def"
     default:
-      return reportUnhandled(opcode);
+      return state->reportUnhandled(opcode);
   }
 }
 

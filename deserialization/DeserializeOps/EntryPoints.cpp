@@ -1,5 +1,6 @@
 // The hand-written decoders of entry points and execution modes, run in the replay after the
 // whole module has been read.
+#include "Deserializer/State.h"
 #include "Deserializer/Strings.h"
 #include "Deserializer/Symbols.h"
 #include "decoders/Decoders.h"
@@ -54,80 +55,85 @@ VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<EntryPointOp>(
       return emitError(unknownLoc,
                        "function name mismatch between OpEntryPoint and OpFunction with <id> ")
              << functionId << ": " << name->text << " vs. " << currentName;
-    if (zarn::failed(renameEntryFunction(function, functionId, name->text))) return zarn::failure();
+    if (zarn::failed(state->renameEntryFunction(function, functionId, name->text)))
+      return zarn::failure();
   }
 
   zarn::SmallVector<Attribute, 8> interface;
-  if (zarn::failed(collectInterface(words.drop_front(kEntryNameWord + name->wordCount),
-                                    "OpEntryPoint", interface)))
+  if (zarn::failed(state->collectInterface(words.drop_front(kEntryNameWord + name->wordCount),
+                                           "OpEntryPoint", interface)))
     return zarn::failure();
   auto fn = SymbolRefAttr::get(opBuilder.getStringAttr(name->text));
   auto entryPoint =
       EntryPointOp::create(opBuilder, unknownLoc, model, fn, opBuilder.getArrayAttr(interface));
   // A later entry point may still rename the function.
-  if (functionReferencesIndexed) functionReferences[fn.getAttr()].push_back(entryPoint);
+  if (state->functionReferencesIndexed)
+    state->functionReferences[fn.getAttr()].push_back(entryPoint);
   return zarn::success();
 }
 
 template <>
 VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<ExecutionModeOp>(
     zarn::ArrayRef<uint32_t> words) {
-  return processExecutionMode(words, /*withIds=*/false);
+  return state->processExecutionMode(words, /*withIds=*/false);
 }
 
 template <>
 VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<ExecutionModeIdOp>(
     zarn::ArrayRef<uint32_t> words) {
-  return processExecutionMode(words, /*withIds=*/true);
+  return state->processExecutionMode(words, /*withIds=*/true);
 }
 
-zarn::LogicalResult Deserializer::processExecutionMode(zarn::ArrayRef<uint32_t> words,
-                                                       bool withIds) {
+zarn::LogicalResult Deserializer::State::processExecutionMode(zarn::ArrayRef<uint32_t> words,
+                                                              bool withIds) {
   zarn::StringRef instruction = withIds ? "OpExecutionModeId" : "OpExecutionMode";
   if (words.empty())
-    return emitError(unknownLoc, "missing function result <id> in ") << instruction;
-  FuncOp function = funcMap.lookup(words[0]);
-  if (!function) return emitError(unknownLoc, "no function matching <id> ") << words[0];
-  if (words.size() == 1) return emitError(unknownLoc, "missing Execution Mode in ") << instruction;
-  auto mode = ExecutionModeAttr::get(context, static_cast<ExecutionMode>(words[kModeWord]));
+    return emitError(d.unknownLoc, "missing function result <id> in ") << instruction;
+  FuncOp function = d.funcMap.lookup(words[0]);
+  if (!function) return emitError(d.unknownLoc, "no function matching <id> ") << words[0];
+  if (words.size() == 1)
+    return emitError(d.unknownLoc, "missing Execution Mode in ") << instruction;
+  auto mode = ExecutionModeAttr::get(d.context, static_cast<ExecutionMode>(words[kModeWord]));
 
   zarn::SmallVector<Attribute, 4> values;
   values.reserve(words.size() - kModeHeaderWords);
   for (uint32_t word : words.drop_front(kModeHeaderWords)) {
-    Attribute value = withIds ? getExecutionModeIdValue(word)
-                              : Attribute(opBuilder.getI32IntegerAttr(static_cast<int32_t>(word)));
+    Attribute value = withIds
+                          ? getExecutionModeIdValue(word)
+                          : Attribute(d.opBuilder.getI32IntegerAttr(static_cast<int32_t>(word)));
     if (!value) return zarn::failure();
     values.push_back(value);
   }
   auto fn = SymbolRefAttr::get(SymbolTable::getSymbolName(function.getOperation()));
-  ArrayAttr valuesAttr = opBuilder.getArrayAttr(values);
+  ArrayAttr valuesAttr = d.opBuilder.getArrayAttr(values);
   Operation *op =
       withIds
-          ? ExecutionModeIdOp::create(opBuilder, unknownLoc, fn, mode, valuesAttr).getOperation()
-          : ExecutionModeOp::create(opBuilder, unknownLoc, fn, mode, valuesAttr).getOperation();
+          ? ExecutionModeIdOp::create(d.opBuilder, d.unknownLoc, fn, mode, valuesAttr)
+                .getOperation()
+          : ExecutionModeOp::create(d.opBuilder, d.unknownLoc, fn, mode, valuesAttr).getOperation();
   // A later entry point may still rename the function.
   if (functionReferencesIndexed) functionReferences[fn.getAttr()].push_back(op);
   return zarn::success();
 }
 
-Attribute Deserializer::getExecutionModeIdValue(uint32_t id) {
+Attribute Deserializer::State::getExecutionModeIdValue(uint32_t id) {
   if (Attribute value = getModuleLevelConstituent(id)) return value;
-  if (specConstOperationMap.contains(id)) {
-    emitError(unknownLoc, "OpExecutionModeId operand <id> ")
+  if (d.specConstOperationMap.contains(id)) {
+    emitError(d.unknownLoc, "OpExecutionModeId operand <id> ")
         << id << " has a value only where a function uses it";
     return Attribute();
   }
-  emitError(unknownLoc, "OpExecutionModeId operand <id> ")
+  emitError(d.unknownLoc, "OpExecutionModeId operand <id> ")
       << id << " is neither a constant nor a specialization constant";
   return Attribute();
 }
 
-zarn::LogicalResult Deserializer::renameEntryFunction(FuncOp function, uint32_t id,
-                                                      zarn::StringRef name) {
+zarn::LogicalResult Deserializer::State::renameEntryFunction(FuncOp function, uint32_t id,
+                                                             zarn::StringRef name) {
   if (!functionReferencesIndexed) indexFunctionReferences();
-  StringAttr newName = opBuilder.getStringAttr(name);
+  StringAttr newName = d.opBuilder.getStringAttr(name);
   if (symbolCounts.lookup(newName) != 0)
-    return emitError(unknownLoc, "OpEntryPoint cannot name function <id> ")
+    return emitError(d.unknownLoc, "OpEntryPoint cannot name function <id> ")
            << id << " " << name << ": another symbol of the module has that name";
 
   StringAttr oldName = SymbolTable::getSymbolName(function.getOperation());
@@ -145,29 +151,29 @@ zarn::LogicalResult Deserializer::renameEntryFunction(FuncOp function, uint32_t 
   return zarn::success();
 }
 
-void Deserializer::moveSymbolCount(StringAttr oldName, StringAttr newName) {
+void Deserializer::State::moveSymbolCount(StringAttr oldName, StringAttr newName) {
   auto held = symbolCounts.find(oldName);
   if (held != symbolCounts.end() && held->second != 0) --held->second;
   ++symbolCounts[newName];
   symbolNames.insert(newName);
 }
 
-zarn::LogicalResult Deserializer::collectInterface(zarn::ArrayRef<uint32_t> ids,
-                                                   zarn::StringRef instruction,
-                                                   zarn::SmallVectorImpl<Attribute> &interface) {
+zarn::LogicalResult Deserializer::State::collectInterface(
+    zarn::ArrayRef<uint32_t> ids, zarn::StringRef instruction,
+    zarn::SmallVectorImpl<Attribute> &interface) {
   for (uint32_t id : ids) {
-    GlobalVariableOp variable = globalVariableMap.lookup(id);
+    GlobalVariableOp variable = d.globalVariableMap.lookup(id);
     if (!variable)
-      return emitError(unknownLoc, "undefined result <id> ")
+      return emitError(d.unknownLoc, "undefined result <id> ")
              << id << " while decoding " << instruction;
     interface.push_back(SymbolRefAttr::get(SymbolTable::getSymbolName(variable.getOperation())));
   }
   return zarn::success();
 }
 
-void Deserializer::indexFunctionReferences() {
+void Deserializer::State::indexFunctionReferences() {
   functionReferencesIndexed = true;
-  for (Operation &op : *module->getBody())
+  for (Operation &op : *d.module->getBody())
     if (StringAttr symbol = SymbolTable::getSymbolName(&op)) ++symbolCounts[symbol];
   auto index = [this](Operation *op) {
     if (StringAttr function = getReferencedFunction(op)) functionReferences[function].push_back(op);
@@ -175,10 +181,10 @@ void Deserializer::indexFunctionReferences() {
   // Calls are the only references inside bodies: without one, the module's own operations are
   // all there is to visit, and a large module is not walked.
   if (!anyFunctionCall) {
-    for (Operation &op : *module->getBody()) index(&op);
+    for (Operation &op : *d.module->getBody()) index(&op);
     return;
   }
-  module->getOperation()->walk(index);
+  d.module->getOperation()->walk(index);
 }
 
 }  // namespace vesk::spirv

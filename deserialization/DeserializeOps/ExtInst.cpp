@@ -1,4 +1,5 @@
 #include "DeserializeOps/GenericRows.h"
+#include "Deserializer/State.h"
 #include "decoders/Decoders.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/spirv/Deserializer.h"
@@ -53,7 +54,7 @@ zarn::LogicalResult Deserializer::dispatchToExtensionSetAutogenDeserialization(
   switch (key(set, instructionID)) {
 #define EXT_OP(CLASS, SET, NUMBER, OPERANDS) \
   case key(ExtendedSet::SET, NUMBER):        \
-    return processGenericRow(words, generic::k##CLASS);
+    return state->processGenericRow(words, generic::k##CLASS);
 #include "DeserializeOps/GenericInstructions.def"
 #define EXT_DECODER(CLASS, SET, NUMBER, ...) \
   case key(ExtendedSet::SET, NUMBER):        \

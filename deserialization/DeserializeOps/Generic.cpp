@@ -1,5 +1,6 @@
 #include "DeserializeOps/GenericRows.h"
 #include "DeserializeOps/LeafBuilder.h"
+#include "Deserializer/State.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/spirv/Deserializer.h"
 
@@ -15,20 +16,25 @@ zarn::LogicalResult Deserializer::processOpWithoutGrammarAttr(zarn::ArrayRef<uin
                                                               zarn::StringRef opName,
                                                               bool hasResult,
                                                               unsigned numOperands) {
-  return buildGenericOp(words, context->getOperationName(opName),
-                        generic::RowInfo{opName, hasResult, numOperands});
+  return state->buildGenericOp(words, context->getOperationName(opName),
+                               generic::RowInfo{opName, hasResult, numOperands});
 }
 
-zarn::LogicalResult Deserializer::processGenericRow(zarn::ArrayRef<uint32_t> words, uint16_t row) {
+zarn::LogicalResult Deserializer::State::processGenericRow(zarn::ArrayRef<uint32_t> words,
+                                                           uint16_t row) {
   const generic::RowInfo &info = generic::kRows[row];
+  // Sized here rather than with the run: the core includes nothing of the layers above it.
+  if (genericRowNames.empty()) [[unlikely]]
+    genericRowNames.resize(generic::kNumRows);
   OperationName &name = genericRowNames[row];
   if (!name) [[unlikely]]
-    name = context->getOperationName(info.name);
+    name = d.context->getOperationName(info.name);
   return buildGenericOp(words, name, info);
 }
 
-zarn::LogicalResult Deserializer::buildGenericOp(zarn::ArrayRef<uint32_t> words, OperationName name,
-                                                 const generic::RowInfo &row) {
+zarn::LogicalResult Deserializer::State::buildGenericOp(zarn::ArrayRef<uint32_t> words,
+                                                        OperationName name,
+                                                        const generic::RowInfo &row) {
   DecodedResult result;
   if (row.hasResult && failed(readResult(words, kResultMessages, row.name, result)))
     return zarn::failure();
@@ -44,16 +50,16 @@ zarn::LogicalResult Deserializer::buildGenericOp(zarn::ArrayRef<uint32_t> words,
   }
   unsigned numOperands = 0;
   for (; numOperands < row.numOperands && wordIndex < words.size(); ++wordIndex) {
-    Value value = getValue(words[wordIndex]);
-    if (!value) return emitError(unknownLoc, "unknown result <id>: ") << words[wordIndex];
+    Value value = d.getValue(words[wordIndex]);
+    if (!value) return emitError(d.unknownLoc, "unknown result <id>: ") << words[wordIndex];
     if (zarn::failed(checkVisibleHere(words[wordIndex], value))) return zarn::failure();
     operands[numOperands++] = value;
   }
   if (numOperands < row.numOperands)
-    return emitError(unknownLoc, "found less operands than expected when deserializing for ")
+    return emitError(d.unknownLoc, "found less operands than expected when deserializing for ")
            << row.name << "; only " << numOperands << " of " << row.numOperands << " processed";
   if (wordIndex < words.size())
-    return emitError(unknownLoc, "found more operands than expected when deserializing for ")
+    return emitError(d.unknownLoc, "found more operands than expected when deserializing for ")
            << row.name << "; only " << wordIndex << " of " << words.size() << " processed";
 
   // Without a result, the decorations looked up are those of id 0, as they always were.
@@ -67,7 +73,7 @@ zarn::LogicalResult Deserializer::buildGenericOp(zarn::ArrayRef<uint32_t> words,
   template <>                                                        \
   VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<CLASS>( \
       zarn::ArrayRef<uint32_t> words) {                              \
-    return processGenericRow(words, generic::k##CLASS);              \
+    return state->processGenericRow(words, generic::k##CLASS);       \
   }
 #define EXT_OP(CLASS, SET, NUMBER, OPERANDS) CORE_OP(CLASS, 0, true, OPERANDS)
 #include "DeserializeOps/GenericInstructions.def"

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Deserializer/State.h"
 #include "vesk/IR/BuiltinAttributes.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
@@ -36,33 +37,33 @@ struct ResultMessages {
 // The words of the result type and result <id>.
 inline constexpr size_t kResultWords = 2;
 
-[[gnu::always_inline]] inline zarn::LogicalResult Deserializer::readResult(
+[[gnu::always_inline]] inline zarn::LogicalResult Deserializer::State::readResult(
     zarn::ArrayRef<uint32_t> words, const ResultMessages &messages, zarn::StringRef opName,
     DecodedResult &result) {
-  if (words.empty()) return emitError(unknownLoc, messages.missingType) << opName;
-  result.type = typeMap.lookup(words[0]);
-  if (!result.type) return emitError(unknownLoc, messages.unknownType) << words[0];
-  if (words.size() == 1) return emitError(unknownLoc, messages.missingId) << opName;
+  if (words.empty()) return emitError(d.unknownLoc, messages.missingType) << opName;
+  result.type = d.typeMap.lookup(words[0]);
+  if (!result.type) return emitError(d.unknownLoc, messages.unknownType) << words[0];
+  if (words.size() == 1) return emitError(d.unknownLoc, messages.missingId) << opName;
   result.id = words[1];
   return zarn::success();
 }
 
-[[gnu::always_inline]] inline void Deserializer::createDecodedOp(
+[[gnu::always_inline]] inline void Deserializer::State::createDecodedOp(
     OperationName name, const DecodedResult &result, zarn::ArrayRef<Value> operands,
     zarn::ArrayRef<NamedAttribute> attributes, DictionaryAttr decorations) {
   DictionaryAttr dictionary = decorations;
   if (!attributes.empty() && !decorations) {
-    dictionary = DictionaryAttr::get(context, attributes);
+    dictionary = DictionaryAttr::get(d.context, attributes);
   } else if (!attributes.empty()) {
     zarn::SmallVector<NamedAttribute, 8> all(attributes.begin(), attributes.end());
     all.append(decorations.getValue().begin(), decorations.getValue().end());
-    dictionary = DictionaryAttr::get(context, all);
+    dictionary = DictionaryAttr::get(d.context, all);
   }
   Operation *op = Operation::createLeaf(currentLoc(), name, result.type, operands.data(),
                                         static_cast<unsigned>(operands.size()), dictionary);
-  opBuilder.insert(op);
-  if (result.type) valueMap.insert_or_assign(result.id, op->getResult(0));
-  if (name.hasTrait<OpTrait::IsTerminator>()) clearDebugLine();
+  d.opBuilder.insert(op);
+  if (result.type) d.valueMap.insert_or_assign(result.id, op->getResult(0));
+  if (name.hasTrait<OpTrait::IsTerminator>()) d.clearDebugLine();
 }
 
 }  // namespace vesk::spirv

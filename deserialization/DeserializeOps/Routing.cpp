@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "Deserializer/State.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 #include "vesk/spirv/Deserializer.h"
@@ -35,7 +36,7 @@ std::optional<Opcode> continuationOf(Opcode base) {
 zarn::LogicalResult Deserializer::sliceInstruction(Opcode &opcode,
                                                    zarn::ArrayRef<uint32_t> &operands,
                                                    const std::optional<Opcode> &expectedOpcode) {
-  if (sliceWhole(opcode, operands)) return zarn::success();
+  if (state->sliceWhole(opcode, operands)) return zarn::success();
   if (curOffset >= binary.size())
     return emitError(unknownLoc, "expected ")
            << (expectedOpcode ? stringifyOpcode(*expectedOpcode) : zarn::StringRef("more"))
@@ -45,11 +46,11 @@ zarn::LogicalResult Deserializer::sliceInstruction(Opcode &opcode,
   return emitError(unknownLoc, "insufficient words for the last instruction");
 }
 
-bool Deserializer::continuationFollows(Opcode continuation) const {
-  if (curOffset >= binary.size()) return false;
-  uint32_t wordCount = wordCountOf(binary[curOffset]);
-  return wordCount != 0 && opcodeOf(binary[curOffset]) == continuation &&
-         wordCount <= binary.size() - curOffset;
+bool Deserializer::State::continuationFollows(Opcode continuation) const {
+  if (d.curOffset >= d.binary.size()) return false;
+  uint32_t wordCount = wordCountOf(d.binary[d.curOffset]);
+  return wordCount != 0 && opcodeOf(d.binary[d.curOffset]) == continuation &&
+         wordCount <= d.binary.size() - d.curOffset;
 }
 
 void Deserializer::mergeLongCompositeContinuations(Opcode opcode,
@@ -60,7 +61,7 @@ void Deserializer::mergeLongCompositeContinuations(Opcode opcode,
   // Only an instruction just cut from the stream has its continuations at the cursor; one that
   // a specialization constant encloses must not swallow whatever happens to follow.
   if (operands.data() + operands.size() != binary.data() + curOffset) return;
-  if (!continuationFollows(*continuation)) return;
+  if (!state->continuationFollows(*continuation)) return;
 
   buffer.assign(operands.begin(), operands.end());
   do {
@@ -68,18 +69,18 @@ void Deserializer::mergeLongCompositeContinuations(Opcode opcode,
     zarn::ArrayRef<uint32_t> more;
     (void)sliceInstruction(sliced, more, continuation);
     buffer.append(more.begin(), more.end());
-  } while (continuationFollows(*continuation));
+  } while (state->continuationFollows(*continuation));
   operands = zarn::ArrayRef<uint32_t>(buffer.data(), buffer.size());
 }
 
-bool Deserializer::isGraphDebugInfo(zarn::ArrayRef<uint32_t> operands) const {
+bool Deserializer::State::isGraphDebugInfo(zarn::ArrayRef<uint32_t> operands) const {
   if (operands.size() < kExtInstMinWords) return false;
-  auto set = extendedInstSets.find(operands[kExtInstSetWord]);
-  return set != extendedInstSets.end() && set->second == kGraphDebugInfoSet;
+  auto set = d.extendedInstSets.find(operands[kExtInstSetWord]);
+  return set != d.extendedInstSets.end() && set->second == kGraphDebugInfoSet;
 }
 
-bool Deserializer::isAtModuleLevel() const {
-  Block *block = opBuilder.getInsertionBlock();
+bool Deserializer::State::isAtModuleLevel() const {
+  Block *block = d.opBuilder.getInsertionBlock();
   return block && block->getParentOp() && zarn::isa<ModuleOp>(block->getParentOp());
 }
 
@@ -89,48 +90,49 @@ zarn::LogicalResult Deserializer::processInstruction(Opcode opcode,
   if (continuationOf(opcode)) [[unlikely]] {
     zarn::SmallVector<uint32_t, 0> buffer;
     mergeLongCompositeContinuations(opcode, operands, buffer);
-    return routeInstruction(opcode, operands, deferInstructions);
+    return state->routeInstruction(opcode, operands, deferInstructions);
   }
-  return routeInstruction(opcode, operands, deferInstructions);
+  return state->routeInstruction(opcode, operands, deferInstructions);
 }
 
-zarn::LogicalResult Deserializer::routeInstruction(Opcode opcode, zarn::ArrayRef<uint32_t> operands,
-                                                   bool deferInstructions) {
+zarn::LogicalResult Deserializer::State::routeInstruction(Opcode opcode,
+                                                          zarn::ArrayRef<uint32_t> operands,
+                                                          bool deferInstructions) {
   switch (opcode) {
     case Opcode::OpUndef:
-      return processUndef(operands);
+      return d.processUndef(operands);
     case Opcode::OpSourceContinued:
     case Opcode::OpSource:
     case Opcode::OpSourceExtension:
     case Opcode::OpModuleProcessed:
       return zarn::success();
     case Opcode::OpName:
-      return processName(operands);
+      return d.processName(operands);
     case Opcode::OpMemberName:
-      return processMemberName(operands);
+      return d.processMemberName(operands);
     case Opcode::OpString:
-      return processDebugString(operands);
+      return d.processDebugString(operands);
     case Opcode::OpLine:
-      return processDebugLine(operands);
+      return d.processDebugLine(operands);
     case Opcode::OpExtension:
-      return processExtension(operands);
+      return d.processExtension(operands);
     case Opcode::OpExtInstImport:
-      return processExtInstImport(operands);
+      return d.processExtInstImport(operands);
     case Opcode::OpExtInst:
-      if (isGraphDebugInfo(operands)) return processDebugInfoExtInst(operands, deferInstructions);
-      return processExtInst(operands);
+      if (isGraphDebugInfo(operands)) return d.processDebugInfoExtInst(operands, deferInstructions);
+      return d.processExtInst(operands);
     case Opcode::OpMemoryModel:
-      return processMemoryModel(operands);
+      return d.processMemoryModel(operands);
     case Opcode::OpEntryPoint:
     case Opcode::OpExecutionMode:
     case Opcode::OpExecutionModeId:
       if (deferInstructions) {
-        deferredInstructions.emplace_back(opcode, operands);
+        d.deferredInstructions.emplace_back(opcode, operands);
         return zarn::success();
       }
-      return dispatchToAutogenDeserialization(opcode, operands);
+      return d.dispatchToAutogenDeserialization(opcode, operands);
     case Opcode::OpCapability:
-      return processCapability(operands);
+      return d.processCapability(operands);
     case Opcode::OpTypeVoid:
     case Opcode::OpTypeBool:
     case Opcode::OpTypeInt:
@@ -149,76 +151,76 @@ zarn::LogicalResult Deserializer::routeInstruction(Opcode opcode, zarn::ArrayRef
     case Opcode::OpTypeTensorARM:
     case Opcode::OpTypeGraphARM:
     case Opcode::OpTypeCooperativeMatrixKHR:
-      return processType(opcode, operands);
+      return d.processType(opcode, operands);
     case Opcode::OpTypeForwardPointer:
-      return processTypeForwardPointer(operands);
+      return d.processTypeForwardPointer(operands);
     case Opcode::OpConstantTrue:
-      return processConstantBool(true, operands, /*isSpec=*/false);
+      return d.processConstantBool(true, operands, /*isSpec=*/false);
     case Opcode::OpConstantFalse:
-      return processConstantBool(false, operands, /*isSpec=*/false);
+      return d.processConstantBool(false, operands, /*isSpec=*/false);
     case Opcode::OpConstant:
-      return processConstant(operands, /*isSpec=*/false);
+      return d.processConstant(operands, /*isSpec=*/false);
     case Opcode::OpConstantComposite:
-      return processConstantComposite(operands);
+      return d.processConstantComposite(operands);
     case Opcode::OpConstantNull:
-      return processConstantNull(operands);
+      return d.processConstantNull(operands);
     case Opcode::OpSpecConstantTrue:
-      return processConstantBool(true, operands, /*isSpec=*/true);
+      return d.processConstantBool(true, operands, /*isSpec=*/true);
     case Opcode::OpSpecConstantFalse:
-      return processConstantBool(false, operands, /*isSpec=*/true);
+      return d.processConstantBool(false, operands, /*isSpec=*/true);
     case Opcode::OpSpecConstant:
-      return processConstant(operands, /*isSpec=*/true);
+      return d.processConstant(operands, /*isSpec=*/true);
     case Opcode::OpSpecConstantComposite:
-      return processSpecConstantComposite(operands);
+      return d.processSpecConstantComposite(operands);
     case Opcode::OpSpecConstantOp:
-      return processSpecConstantOperation(operands);
+      return d.processSpecConstantOperation(operands);
     case Opcode::OpFunction:
-      return processFunction(operands);
+      return d.processFunction(operands);
     case Opcode::OpVariable:
-      if (isAtModuleLevel()) return processGlobalVariable(operands);
-      return dispatchToAutogenDeserialization(opcode, operands);
+      if (isAtModuleLevel()) return d.processGlobalVariable(operands);
+      return d.dispatchToAutogenDeserialization(opcode, operands);
     case Opcode::OpDecorate:
     case Opcode::OpDecorateId:
-      return processDecoration(operands);
+      return d.processDecoration(operands);
     case Opcode::OpMemberDecorate:
-      return processMemberDecoration(operands);
+      return d.processMemberDecoration(operands);
     case Opcode::OpPhi:
-      return processPhi(operands);
+      return d.processPhi(operands);
     case Opcode::OpLoopMerge:
-      return processLoopMerge(operands);
+      return d.processLoopMerge(operands);
     case Opcode::OpSelectionMerge:
-      return processSelectionMerge(operands);
+      return d.processSelectionMerge(operands);
     case Opcode::OpLabel:
-      return processLabel(operands);
+      return d.processLabel(operands);
     case Opcode::OpBranch:
-      return processBranch(operands);
+      return d.processBranch(operands);
     case Opcode::OpBranchConditional:
-      return processBranchConditional(operands);
+      return d.processBranchConditional(operands);
     case Opcode::OpSwitch:
-      return processSwitch(operands);
+      return d.processSwitch(operands);
     case Opcode::OpNoLine:
-      clearDebugLine();
+      d.clearDebugLine();
       return zarn::success();
     case Opcode::OpGraphConstantARM:
-      return processGraphConstantARM(operands);
+      return d.processGraphConstantARM(operands);
     case Opcode::OpGraphEntryPointARM:
       if (deferInstructions) {
-        deferredInstructions.emplace_back(opcode, operands);
+        d.deferredInstructions.emplace_back(opcode, operands);
         return zarn::success();
       }
-      return processGraphEntryPointARM(operands);
+      return d.processGraphEntryPointARM(operands);
     case Opcode::OpGraphARM:
-      return processGraphARM(operands);
+      return d.processGraphARM(operands);
     case Opcode::OpGraphSetOutputARM:
-      return processOpGraphSetOutputARM(operands);
+      return d.processOpGraphSetOutputARM(operands);
     case Opcode::OpGraphEndARM:
-      return processGraphEndARM(operands);
+      return d.processGraphEndARM(operands);
     case Opcode::OpConstantCompositeReplicateEXT:
-      return processConstantCompositeReplicateEXT(operands);
+      return d.processConstantCompositeReplicateEXT(operands);
     case Opcode::OpSpecConstantCompositeReplicateEXT:
-      return processSpecConstantCompositeReplicateEXT(operands);
+      return d.processSpecConstantCompositeReplicateEXT(operands);
     default:
-      return dispatchToAutogenDeserialization(opcode, operands);
+      return d.dispatchToAutogenDeserialization(opcode, operands);
   }
 }
 

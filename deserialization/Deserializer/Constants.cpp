@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "Deserializer/Limits.h"
+#include "Deserializer/State.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/spirv/Deserializer.h"
 
@@ -105,7 +106,7 @@ zarn::LogicalResult Deserializer::processConstant(zarn::ArrayRef<uint32_t> opera
                               : Attribute(opBuilder.getIntegerAttr(type, pattern));
   if (isSpec) return zarn::success(bool(createSpecConstant(unknownLoc, operands[1], value)));
   constantMap.try_emplace(operands[1], value, type);
-  markId(operands[1], kConstantId);
+  state->markId(operands[1], State::kConstantId);
   return zarn::success();
 }
 
@@ -118,7 +119,7 @@ zarn::LogicalResult Deserializer::processConstantBool(bool value, zarn::ArrayRef
   BoolAttr attr = opBuilder.getBoolAttr(value);
   if (isSpec) return zarn::success(bool(createSpecConstant(unknownLoc, operands[1], attr)));
   constantMap.try_emplace(operands[1], attr, opBuilder.getI1Type());
-  markId(operands[1], kConstantId);
+  state->markId(operands[1], State::kConstantId);
   return zarn::success();
 }
 
@@ -174,7 +175,7 @@ zarn::LogicalResult Deserializer::processConstantComposite(zarn::ArrayRef<uint32
     return emitError(unknownLoc, "OpConstantComposite constituents do not form a constant of type ")
            << type;
   constantMap.try_emplace(operands[1], value, type);
-  markId(operands[1], kConstantId);
+  state->markId(operands[1], State::kConstantId);
   return zarn::success();
 }
 
@@ -199,7 +200,7 @@ zarn::LogicalResult Deserializer::processConstantCompositeReplicateEXT(
            << operands[2]
            << " must come from a normal constant or a OpConstantCompositeReplicateEXT";
   constantCompositeReplicateMap.try_emplace(operands[1], constituent, type);
-  markId(operands[1], kConstantCompositeReplicateId);
+  state->markId(operands[1], State::kConstantCompositeReplicateId);
   return zarn::success();
 }
 
@@ -219,7 +220,7 @@ zarn::LogicalResult Deserializer::processConstantNull(zarn::ArrayRef<uint32_t> o
   }
   if (!value) return emitError(unknownLoc, "unsupported OpConstantNull type: ") << type;
   constantMap.try_emplace(operands[1], value, type);
-  markId(operands[1], kConstantId);
+  state->markId(operands[1], State::kConstantId);
   return zarn::success();
 }
 

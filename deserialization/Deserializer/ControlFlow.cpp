@@ -3,6 +3,7 @@
 
 #include "Deserializer/Branches.h"
 #include "Deserializer/Prefetch.h"
+#include "Deserializer/State.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 #include "vesk/spirv/Deserializer.h"
@@ -51,10 +52,10 @@ class BranchName {
 };
 }  // namespace
 
-Block *Deserializer::getTargetBlock(uint32_t id, zarn::StringRef instruction) {
-  Block *block = getOrCreateBlock(id);
+Block *Deserializer::State::getTargetBlock(uint32_t id, zarn::StringRef instruction) {
+  Block *block = d.getOrCreateBlock(id);
   if (block && block->isEntryBlock()) {
-    emitError(unknownLoc, instruction) << " cannot target the entry block <id> " << id;
+    emitError(d.unknownLoc, instruction) << " cannot target the entry block <id> " << id;
     return nullptr;
   }
   return block;
@@ -64,10 +65,11 @@ zarn::LogicalResult Deserializer::processBranch(zarn::ArrayRef<uint32_t> operand
   if (!curBlock) return emitError(unknownLoc, "OpBranch must appear inside a block");
   if (operands.size() != kBranchWords)
     return emitError(unknownLoc, "OpBranch must take exactly one target label");
-  Block *target = getTargetBlock(operands[0], "OpBranch");
+  Block *target = state->getTargetBlock(operands[0], "OpBranch");
   if (!target) return zarn::failure();
-  noteBranch(BranchOp::create(opBuilder, createFileLineColLoc(opBuilder), target).getOperation(),
-             operands);
+  state->noteBranch(
+      BranchOp::create(opBuilder, createFileLineColLoc(opBuilder), target).getOperation(),
+      operands);
   clearDebugLine();
   return zarn::success();
 }
@@ -83,18 +85,19 @@ zarn::LogicalResult Deserializer::processBranchConditional(zarn::ArrayRef<uint32
   if (!condition)
     return emitError(unknownLoc, "unknown condition <id> ")
            << operands[0] << " in OpBranchConditional";
-  if (zarn::failed(checkVisibleHere(operands[0], condition))) return zarn::failure();
-  Block *trueBlock = getTargetBlock(operands[1], "OpBranchConditional");
+  if (zarn::failed(state->checkVisibleHere(operands[0], condition))) return zarn::failure();
+  Block *trueBlock = state->getTargetBlock(operands[1], "OpBranchConditional");
   if (!trueBlock) return zarn::failure();
-  Block *falseBlock = getTargetBlock(operands[2], "OpBranchConditional");
+  Block *falseBlock = state->getTargetBlock(operands[2], "OpBranchConditional");
   if (!falseBlock) return zarn::failure();
 
   std::optional<std::pair<uint32_t, uint32_t>> weights;
   if (operands.size() == kWeightedBranchConditionalWords) weights = {operands[3], operands[4]};
-  noteBranch(BranchConditionalOp::create(opBuilder, createFileLineColLoc(opBuilder), condition,
-                                         trueBlock, ValueRange(), falseBlock, ValueRange(), weights)
-                 .getOperation(),
-             operands.slice(1, 2));
+  state->noteBranch(
+      BranchConditionalOp::create(opBuilder, createFileLineColLoc(opBuilder), condition, trueBlock,
+                                  ValueRange(), falseBlock, ValueRange(), weights)
+          .getOperation(),
+      operands.slice(1, 2));
   clearDebugLine();
   return zarn::success();
 }
@@ -106,7 +109,7 @@ zarn::LogicalResult Deserializer::processSwitch(zarn::ArrayRef<uint32_t> operand
   Value selector = getValue(operands[0]);
   if (!selector)
     return emitError(unknownLoc, "unknown selector <id> ") << operands[0] << " in OpSwitch";
-  if (zarn::failed(checkVisibleHere(operands[0], selector))) return zarn::failure();
+  if (zarn::failed(state->checkVisibleHere(operands[0], selector))) return zarn::failure();
   auto selectorType = dyn_cast<IntegerType>(selector.getType());
   if (!selectorType)
     return emitError(unknownLoc, "OpSwitch selector must be a scalar integer, not ")
@@ -120,7 +123,7 @@ zarn::LogicalResult Deserializer::processSwitch(zarn::ArrayRef<uint32_t> operand
     return emitError(unknownLoc,
                      "OpSwitch must at have an even number of operands: selector, default target "
                      "and any number of literal and label <id> pairs");
-  Block *defaultBlock = getTargetBlock(operands[1], "OpSwitch");
+  Block *defaultBlock = state->getTargetBlock(operands[1], "OpSwitch");
   if (!defaultBlock) return zarn::failure();
   Location loc = createFileLineColLoc(opBuilder);
 
@@ -133,14 +136,15 @@ zarn::LogicalResult Deserializer::processSwitch(zarn::ArrayRef<uint32_t> operand
   targets.reserve(numCases);
   for (size_t i = kSwitchMinWords; i < operands.size(); i += 2) {
     values.push_back(static_cast<int32_t>(operands[i]));
-    Block *target = getTargetBlock(operands[i + 1], "OpSwitch");
+    Block *target = state->getTargetBlock(operands[i + 1], "OpSwitch");
     if (!target) return zarn::failure();
     targets.push_back(target);
     targetIds.push_back(operands[i + 1]);
   }
-  noteBranch(SwitchOp::create(opBuilder, loc, selector, defaultBlock, ValueRange(), values, targets)
-                 .getOperation(),
-             targetIds);
+  state->noteBranch(
+      SwitchOp::create(opBuilder, loc, selector, defaultBlock, ValueRange(), values, targets)
+          .getOperation(),
+      targetIds);
   clearDebugLine();
   return zarn::success();
 }
@@ -150,11 +154,11 @@ zarn::LogicalResult Deserializer::processSelectionMerge(zarn::ArrayRef<uint32_t>
   if (operands.size() < kSelectionMergeMinWords)
     return emitError(unknownLoc,
                      "OpSelectionMerge must specify merge target and selection control");
-  Block *mergeBlock = getTargetBlock(operands[0], "OpSelectionMerge");
+  Block *mergeBlock = state->getTargetBlock(operands[0], "OpSelectionMerge");
   if (!mergeBlock) return zarn::failure();
   BlockMergeInfo info{mergeBlock, nullptr, createFileLineColLoc(opBuilder), operands[1]};
-  info.mergeNumber = blockNumbers.lookup(operands[0]);
-  if (!recordMergeInfo(info))
+  info.mergeNumber = state->blockNumbers.lookup(operands[0]);
+  if (!state->recordMergeInfo(info))
     return emitError(unknownLoc, "a block cannot have more than one OpSelectionMerge instruction");
   return zarn::success();
 }
@@ -164,25 +168,26 @@ zarn::LogicalResult Deserializer::processLoopMerge(zarn::ArrayRef<uint32_t> oper
   if (operands.size() < kLoopMergeMinWords)
     return emitError(unknownLoc,
                      "OpLoopMerge must specify merge target, continue target and loop control");
-  Block *mergeBlock = getTargetBlock(operands[0], "OpLoopMerge");
+  Block *mergeBlock = state->getTargetBlock(operands[0], "OpLoopMerge");
   if (!mergeBlock) return zarn::failure();
-  Block *continueBlock = getTargetBlock(operands[1], "OpLoopMerge");
+  Block *continueBlock = state->getTargetBlock(operands[1], "OpLoopMerge");
   if (!continueBlock) return zarn::failure();
   BlockMergeInfo info{mergeBlock, continueBlock, createFileLineColLoc(opBuilder), operands[2]};
-  info.mergeNumber = blockNumbers.lookup(operands[0]);
-  info.continueNumber = blockNumbers.lookup(operands[1]);
-  if (!recordMergeInfo(info))
+  info.mergeNumber = state->blockNumbers.lookup(operands[0]);
+  info.continueNumber = state->blockNumbers.lookup(operands[1]);
+  if (!state->recordMergeInfo(info))
     return emitError(unknownLoc, "a block cannot have more than one OpLoopMerge instruction");
   return zarn::success();
 }
 
-bool Deserializer::recordMergeInfo(const BlockMergeInfo &info) {
-  if (!mergeInfoByHeader.empty() && mergeInfoByHeader.back().first == curBlock) return false;
-  mergeInfoByHeader.emplace_back(curBlock, info).second.headerNumber = curBlockNumber;
+bool Deserializer::State::recordMergeInfo(const BlockMergeInfo &info) {
+  if (!d.mergeInfoByHeader.empty() && d.mergeInfoByHeader.back().first == d.curBlock) return false;
+  d.mergeInfoByHeader.emplace_back(d.curBlock, info).second.headerNumber = curBlockNumber;
   return true;
 }
 
 zarn::LogicalResult Deserializer::processPhi(zarn::ArrayRef<uint32_t> operands) {
+  State &s = *state;
   if (!curBlock) return emitError(unknownLoc, "OpPhi must appear in a block");
   if (operands.size() < kPhiMinWords)
     return emitError(unknownLoc,
@@ -198,8 +203,8 @@ zarn::LogicalResult Deserializer::processPhi(zarn::ArrayRef<uint32_t> operands) 
 
   BlockArgument argument = curBlock->addArgument(type, unknownLoc);
   if (argument.getArgNumber() == 0) {
-    phiBlocks.push_back(curBlock);
-    openPhiEdges.clear();
+    s.phiBlocks.push_back(curBlock);
+    s.openPhiEdges.clear();
   }
   valueMap[operands[1]] = argument;
   // Every OpPhi of a block appends once to the list of each parent, so the k-th phi finds k
@@ -209,9 +214,10 @@ zarn::LogicalResult Deserializer::processPhi(zarn::ArrayRef<uint32_t> operands) 
   for (size_t i = 2; i < operands.size(); i += 2) {
     Block *parent = getOrCreateBlock(operands[i + 1]);
     if (!parent) return zarn::failure();
-    auto [slot, isNew] = openPhiEdges.try_emplace(parent, static_cast<uint32_t>(phiEdges.size()));
-    if (isNew) phiEdges.push_back({parent, curBlock, operands[i + 1], 0, 0, 0});
-    PhiEdge &edge = phiEdges[slot->second];
+    auto [slot, isNew] =
+        s.openPhiEdges.try_emplace(parent, static_cast<uint32_t>(s.phiEdges.size()));
+    if (isNew) s.phiEdges.push_back({parent, curBlock, operands[i + 1], 0, 0, 0});
+    State::PhiEdge &edge = s.phiEdges[slot->second];
     if (edge.count > phiIndex)
       return emitError(unknownLoc, "OpPhi <id> ")
              << operands[1] << " names parent <id> " << operands[i + 1] << " more than once";
@@ -219,12 +225,12 @@ zarn::LogicalResult Deserializer::processPhi(zarn::ArrayRef<uint32_t> operands) 
       return emitError(unknownLoc, "OpPhi <id> ")
              << operands[1] << " names parent <id> " << operands[i + 1]
              << ", which an earlier OpPhi of its block leaves out";
-    auto index = static_cast<uint32_t>(phiEdgeValues.size());
-    phiEdgeValues.push_back({operands[i], 0});
+    auto index = static_cast<uint32_t>(s.phiEdgeValues.size());
+    s.phiEdgeValues.push_back({operands[i], 0});
     if (edge.count == 0)
       edge.first = index;
     else
-      phiEdgeValues[edge.last].next = index;
+      s.phiEdgeValues[edge.last].next = index;
     edge.last = index;
     ++edge.count;
   }
@@ -232,7 +238,8 @@ zarn::LogicalResult Deserializer::processPhi(zarn::ArrayRef<uint32_t> operands) 
 }
 
 zarn::LogicalResult Deserializer::wireUpBlockArgument() {
-  if (phiEdges.empty()) return zarn::success();
+  State &s = *state;
+  if (s.phiEdges.empty()) return zarn::success();
   OpBuilder::InsertPoint saved = opBuilder.saveInsertionPoint();
   Block *savedBlock = curBlock;
   zarn::LogicalResult result = zarn::success();
@@ -242,28 +249,29 @@ zarn::LogicalResult Deserializer::wireUpBlockArgument() {
   // Parents whose branch left their edge untaken take none later: each is looked at once,
   // however many blocks' phis name it.
   zarn::DenseSet<Block *> settled;
-  for (size_t e = 0; e < phiEdges.size(); ++e) {
+  for (size_t e = 0; e < s.phiEdges.size(); ++e) {
     // The parents and their branches were made long before: each is asked for a few edges ahead.
-    prefetchBlocksAhead(e, phiEdges.size(), [&](size_t i) { return phiEdges[i].parent; });
-    Block *parent = phiEdges[e].parent;
-    if (phiEdges[e].count == 0 || parent->getParent() != body || settled.contains(parent)) continue;
-    if (zarn::failed(result = wirePhiOperands(parent, static_cast<uint32_t>(e)))) break;
-    if (phiEdges[e].count != 0) settled.insert(parent);
+    prefetchBlocksAhead(e, s.phiEdges.size(), [&](size_t i) { return s.phiEdges[i].parent; });
+    Block *parent = s.phiEdges[e].parent;
+    if (s.phiEdges[e].count == 0 || parent->getParent() != body || settled.contains(parent))
+      continue;
+    if (zarn::failed(result = s.wirePhiOperands(parent, static_cast<uint32_t>(e)))) break;
+    if (s.phiEdges[e].count != 0) settled.insert(parent);
   }
-  if (zarn::succeeded(result)) result = checkPhiEdges();
+  if (zarn::succeeded(result)) result = s.checkPhiEdges();
   curBlock = savedBlock;
   opBuilder.restoreInsertionPoint(saved);
   if (zarn::succeeded(result)) {
-    openPhiEdges.clear();
-    phiEdgeIndex.clear();
-    phiEdges.clear();
-    phiEdgeValues.clear();
-    phiBlocks.clear();
+    s.openPhiEdges.clear();
+    s.phiEdgeIndex.clear();
+    s.phiEdges.clear();
+    s.phiEdgeValues.clear();
+    s.phiBlocks.clear();
   }
   return result;
 }
 
-zarn::LogicalResult Deserializer::wirePhiOperands(Block *block, uint32_t knownEdge) {
+zarn::LogicalResult Deserializer::State::wirePhiOperands(Block *block, uint32_t knownEdge) {
   if (block->empty()) return zarn::success();
   Operation *terminator = &block->back();
   if (!isBranch(terminator)) return zarn::success();
@@ -282,8 +290,8 @@ zarn::LogicalResult Deserializer::wirePhiOperands(Block *block, uint32_t knownEd
     return zarn::failure();
 
   // Values resolve just before the terminator: materialised constants belong to this branch.
-  opBuilder.setInsertionPoint(terminator);
-  curBlock = block;
+  d.opBuilder.setInsertionPoint(terminator);
+  d.curBlock = block;
   phiValues.clear();
   phiValues.reserve(numPassed);
   zarn::SmallVector<uint32_t, 8> groupEnds;
@@ -294,12 +302,12 @@ zarn::LogicalResult Deserializer::wirePhiOperands(Block *block, uint32_t knownEd
       return zarn::failure();
     groupEnds.push_back(static_cast<uint32_t>(phiValues.size()));
   }
-  rebuildBranch(opBuilder, terminator, terminator->getSuccessors(), phiValues, groupEnds);
+  rebuildBranch(d.opBuilder, terminator, terminator->getSuccessors(), phiValues, groupEnds);
   return zarn::success();
 }
 
-zarn::LogicalResult Deserializer::appendPhiValues(Block *block, Block *successor,
-                                                  uint32_t knownEdge) {
+zarn::LogicalResult Deserializer::State::appendPhiValues(Block *block, Block *successor,
+                                                         uint32_t knownEdge) {
   // Most branches feed the phis of one block: the edge that led here.
   uint32_t edge = knownEdge;
   if (phiEdges[edge].target != successor) {
@@ -317,15 +325,15 @@ zarn::LogicalResult Deserializer::appendPhiValues(Block *block, Block *successor
     return zarn::success();
   }
   if (edge == kNoEdge || phiEdges[edge].count != numArguments)
-    return emitError(unknownLoc, "block <id> ")
+    return emitError(d.unknownLoc, "block <id> ")
            << getLabelId(block) << " branches to block <id> " << getLabelId(successor)
            << ", but not every OpPhi of the target names it as a parent";
 
   auto start = static_cast<uint32_t>(phiValues.size());
   for (uint32_t n = 0, v = phiEdges[edge].first; n < numArguments; ++n, v = phiEdgeValues[v].next) {
     uint32_t id = phiEdgeValues[v].id;
-    Value value = getValue(id);
-    if (!value) return emitError(unknownLoc, "OpPhi references undefined value!");
+    Value value = d.getValue(id);
+    if (!value) return emitError(d.unknownLoc, "OpPhi references undefined value!");
     if (zarn::failed(checkVisibleHere(id, value))) return zarn::failure();
     phiValues.push_back(value);
   }
@@ -335,22 +343,22 @@ zarn::LogicalResult Deserializer::appendPhiValues(Block *block, Block *successor
   return zarn::success();
 }
 
-void Deserializer::indexPhiEdges() {
+void Deserializer::State::indexPhiEdges() {
   phiEdgeIndex.reserve(phiEdges.size());
   for (size_t e = 0; e < phiEdges.size(); ++e)
     phiEdgeIndex.try_emplace({phiEdges[e].parent, phiEdges[e].target}, static_cast<uint32_t>(e));
 }
 
-zarn::LogicalResult Deserializer::checkPhiEdges() {
+zarn::LogicalResult Deserializer::State::checkPhiEdges() {
   for (const PhiEdge &edge : phiEdges) {
     if (edge.count == 0) continue;
     Block *parent = edge.parent, *target = edge.target;
     if (parent->empty())
-      return emitError(unknownLoc, "OpPhi parent block <id> ")
+      return emitError(d.unknownLoc, "OpPhi parent block <id> ")
              << getLabelId(parent) << " has no instructions";
     if (!isBranch(&parent->back()))
-      return emitError(unknownLoc, "unimplemented terminator for Phi creation");
-    return emitError(unknownLoc, "OpPhi parent block <id> ")
+      return emitError(d.unknownLoc, "unimplemented terminator for Phi creation");
+    return emitError(d.unknownLoc, "OpPhi parent block <id> ")
            << getLabelId(parent) << " does not branch to block <id> " << getLabelId(target);
   }
   // What was not rebuilt: a block that no phi of its target names as a parent, or a branch that
@@ -364,10 +372,10 @@ zarn::LogicalResult Deserializer::checkPhiEdges() {
       Operation *branch = use.getOwner();
       if (branch->getSuccessorOperands(use.getOperandNumber()).size() == numArguments) continue;
       if (branch == &branch->getBlock()->back())
-        return emitError(unknownLoc, "block <id> ")
+        return emitError(d.unknownLoc, "block <id> ")
                << getLabelId(branch->getBlock()) << " branches to block <id> " << getLabelId(block)
                << ", but not every OpPhi of the target names it as a parent";
-      return emitError(unknownLoc, "a branch to block <id> ")
+      return emitError(d.unknownLoc, "a branch to block <id> ")
              << getLabelId(block) << " passes no values to its OpPhi instructions";
     }
   }

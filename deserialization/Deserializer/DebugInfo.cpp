@@ -1,3 +1,4 @@
+#include "Deserializer/State.h"
 #include "Deserializer/Strings.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/spirv/Deserializer.h"
@@ -20,30 +21,30 @@ zarn::LogicalResult Deserializer::processDebugString(zarn::ArrayRef<uint32_t> op
   if (1 + text->wordCount != operands.size())
     return emitError(unknownLoc, "unexpected trailing words in OpString instruction");
   debugStringMap.insert_or_assign(resultId, text->text);
-  debugLineLoc = {};  // it may name this string as its file
+  state->debugLineLoc = {};  // it may name this string as its file
   return zarn::success();
 }
 
 zarn::LogicalResult Deserializer::processDebugLine(zarn::ArrayRef<uint32_t> operands) {
   if (operands.size() != 3) return emitError(unknownLoc, "OpLine must have 3 operands");
   debugLine = DebugLine{operands[0], operands[1], operands[2]};
-  debugLineLoc = {};
+  state->debugLineLoc = {};
   return zarn::success();
 }
 
 void Deserializer::clearDebugLine() {
   debugLine.reset();
-  debugLineLoc = {};
+  state->debugLineLoc = {};
 }
 
 Location Deserializer::createFileLineColLoc(OpBuilder builder) {
   if (!debugLine) return unknownLoc;
-  if (debugLineLoc) return debugLineLoc;
+  if (state->debugLineLoc) return state->debugLineLoc;
   zarn::StringRef file = debugStringMap.lookup(debugLine->fileId);
   if (file.empty()) file = kUnknownFile;
-  debugLineLoc =
+  state->debugLineLoc =
       FileLineColLoc::get(builder.getStringAttr(file), debugLine->line, debugLine->column);
-  return debugLineLoc;
+  return state->debugLineLoc;
 }
 
 }  // namespace vesk::spirv

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "Deserializer/Limits.h"
+#include "Deserializer/State.h"
 #include "Deserializer/Strings.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
@@ -148,11 +149,11 @@ void forEachCacheControlAhead(zarn::ArrayRef<uint32_t> binary, size_t at, uint32
 }
 }  // namespace
 
-StringAttr Deserializer::getDecorationAttrName(Decoration decoration) {
+StringAttr Deserializer::State::getDecorationAttrName(Decoration decoration) {
   auto [entry, inserted] = decorationAttrNames.try_emplace(decoration);
   if (inserted)
-    entry->second =
-        opBuilder.getStringAttr(zarn::convertToSnakeFromCamelCase(stringifyDecoration(decoration)));
+    entry->second = d.opBuilder.getStringAttr(
+        zarn::convertToSnakeFromCamelCase(stringifyDecoration(decoration)));
   return entry->second;
 }
 
@@ -183,106 +184,111 @@ zarn::LogicalResult Deserializer::processDecoration(zarn::ArrayRef<uint32_t> wor
   auto decoration = static_cast<Decoration>(words[1]);
   zarn::StringRef name = stringifyDecoration(decoration);
   if (name.empty()) return emitError(unknownLoc, "invalid Decoration code : ") << words[1];
-  StringAttr attrName = getDecorationAttrName(decoration);
-  markId(words[0], kDecoratedId);
+  StringAttr attrName = state->getDecorationAttrName(decoration);
+  state->markId(words[0], State::kDecoratedId);
 
   const DecorationRow &row = rowOf(decoration);
   switch (row.kind) {
     case Unit:
-      return processUnitDecoration(words, attrName, name);
+      return state->processUnitDecoration(words, attrName, name);
     case Literal:
-      return processLiteralDecoration(words, attrName, name);
+      return state->processLiteralDecoration(words, attrName, name);
     case BuiltInName:
-      return processBuiltInDecoration(words, attrName, name);
+      return state->processBuiltInDecoration(words, attrName, name);
     case Enum:
-      return processEnumDecoration(words, attrName, name, row.enumKind);
+      return state->processEnumDecoration(words, attrName, name, row.enumKind);
     case ArrayStride:
-      return processArrayStrideDecoration(words, name);
+      return state->processArrayStrideDecoration(words, name);
     case Linkage:
-      return processLinkageAttributes(words, attrName, name);
+      return state->processLinkageAttributes(words, attrName, name);
     case DeferredId:
-      return processIdDecoration(words, decoration, name);
+      return state->processIdDecoration(words, decoration, name);
     case CacheControlLoad:
-      return deserializeCacheControlDecoration<CacheControlLoadINTELAttr, LoadCacheControl>(
+      return state->deserializeCacheControlDecoration<CacheControlLoadINTELAttr, LoadCacheControl>(
           unknownLoc, opBuilder, decorations, words, attrName, name, "load");
     case CacheControlStore:
-      return deserializeCacheControlDecoration<CacheControlStoreINTELAttr, StoreCacheControl>(
-          unknownLoc, opBuilder, decorations, words, attrName, name, "store");
+      return state
+          ->deserializeCacheControlDecoration<CacheControlStoreINTELAttr, StoreCacheControl>(
+              unknownLoc, opBuilder, decorations, words, attrName, name, "store");
     case Unhandled:
       break;
   }
   return emitError(unknownLoc, "unhandled Decoration : '") << name;
 }
 
-zarn::LogicalResult Deserializer::processUnitDecoration(zarn::ArrayRef<uint32_t> words,
-                                                        StringAttr attrName, zarn::StringRef name) {
-  if (words.size() != kUnitDecorationWords)
-    return emitError(unknownLoc, "OpDecorate with ") << name << " needs a single target <id>";
-  decorations[words[0]].set(attrName, opBuilder.getUnitAttr());
-  return zarn::success();
-}
-
-zarn::LogicalResult Deserializer::processLiteralDecoration(zarn::ArrayRef<uint32_t> words,
-                                                           StringAttr attrName,
-                                                           zarn::StringRef name) {
-  if (words.size() != kLiteralDecorationWords) return needsLiteral(unknownLoc, name);
-  decorations[words[0]].set(attrName, opBuilder.getI32IntegerAttr(static_cast<int32_t>(words[2])));
-  return zarn::success();
-}
-
-zarn::LogicalResult Deserializer::processBuiltInDecoration(zarn::ArrayRef<uint32_t> words,
-                                                           StringAttr attrName,
-                                                           zarn::StringRef name) {
-  if (words.size() != kLiteralDecorationWords) return needsLiteral(unknownLoc, name);
-  decorations[words[0]].set(
-      attrName, opBuilder.getStringAttr(stringifyBuiltIn(static_cast<BuiltIn>(words[2]))));
-  return zarn::success();
-}
-
-zarn::LogicalResult Deserializer::processEnumDecoration(zarn::ArrayRef<uint32_t> words,
-                                                        StringAttr attrName, zarn::StringRef name,
-                                                        EnumKind enumKind) {
-  if (words.size() != kLiteralDecorationWords) return needsLiteral(unknownLoc, name);
-  decorations[words[0]].set(attrName, EnumAttrBase::get(context, enumKind, words[2]));
-  return zarn::success();
-}
-
-zarn::LogicalResult Deserializer::processArrayStrideDecoration(zarn::ArrayRef<uint32_t> words,
+zarn::LogicalResult Deserializer::State::processUnitDecoration(zarn::ArrayRef<uint32_t> words,
+                                                               StringAttr attrName,
                                                                zarn::StringRef name) {
-  if (words.size() != kLiteralDecorationWords) return needsLiteral(unknownLoc, name);
-  typeDecorations.insert_or_assign(words[0], words[2]);
+  if (words.size() != kUnitDecorationWords)
+    return emitError(d.unknownLoc, "OpDecorate with ") << name << " needs a single target <id>";
+  d.decorations[words[0]].set(attrName, d.opBuilder.getUnitAttr());
   return zarn::success();
 }
 
-zarn::LogicalResult Deserializer::processIdDecoration(zarn::ArrayRef<uint32_t> words,
-                                                      Decoration decoration, zarn::StringRef name) {
+zarn::LogicalResult Deserializer::State::processLiteralDecoration(zarn::ArrayRef<uint32_t> words,
+                                                                  StringAttr attrName,
+                                                                  zarn::StringRef name) {
+  if (words.size() != kLiteralDecorationWords) return needsLiteral(d.unknownLoc, name);
+  d.decorations[words[0]].set(attrName,
+                              d.opBuilder.getI32IntegerAttr(static_cast<int32_t>(words[2])));
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::State::processBuiltInDecoration(zarn::ArrayRef<uint32_t> words,
+                                                                  StringAttr attrName,
+                                                                  zarn::StringRef name) {
+  if (words.size() != kLiteralDecorationWords) return needsLiteral(d.unknownLoc, name);
+  d.decorations[words[0]].set(
+      attrName, d.opBuilder.getStringAttr(stringifyBuiltIn(static_cast<BuiltIn>(words[2]))));
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::State::processEnumDecoration(zarn::ArrayRef<uint32_t> words,
+                                                               StringAttr attrName,
+                                                               zarn::StringRef name,
+                                                               EnumKind enumKind) {
+  if (words.size() != kLiteralDecorationWords) return needsLiteral(d.unknownLoc, name);
+  d.decorations[words[0]].set(attrName, EnumAttrBase::get(d.context, enumKind, words[2]));
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::State::processArrayStrideDecoration(
+    zarn::ArrayRef<uint32_t> words, zarn::StringRef name) {
+  if (words.size() != kLiteralDecorationWords) return needsLiteral(d.unknownLoc, name);
+  d.typeDecorations.insert_or_assign(words[0], words[2]);
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::State::processIdDecoration(zarn::ArrayRef<uint32_t> words,
+                                                             Decoration decoration,
+                                                             zarn::StringRef name) {
   if (words.size() != kLiteralDecorationWords)
-    return emitError(unknownLoc, "OpDecorateId with ") << name << " needs a single <id> operand";
-  deferredIdDecorations.push_back({words[0], decoration, words[2], unknownLoc});
+    return emitError(d.unknownLoc, "OpDecorateId with ") << name << " needs a single <id> operand";
+  d.deferredIdDecorations.push_back({words[0], decoration, words[2], d.unknownLoc});
   return zarn::success();
 }
 
-zarn::LogicalResult Deserializer::processLinkageAttributes(zarn::ArrayRef<uint32_t> words,
-                                                           StringAttr attrName,
-                                                           zarn::StringRef name) {
+zarn::LogicalResult Deserializer::State::processLinkageAttributes(zarn::ArrayRef<uint32_t> words,
+                                                                  StringAttr attrName,
+                                                                  zarn::StringRef name) {
   auto needsLiterals = [&] {
-    return emitError(unknownLoc, "OpDecorate with ")
+    return emitError(d.unknownLoc, "OpDecorate with ")
            << name << " needs at least 1 string and 1 integer literal";
   };
   if (words.size() < 4) return needsLiterals();
   std::optional<LiteralString> linkageName = readLiteralString(words, 2);
-  if (!linkageName) return emitError(unknownLoc, "unterminated string in OpDecorate instruction");
+  if (!linkageName) return emitError(d.unknownLoc, "unterminated string in OpDecorate instruction");
   size_t typeWord = 2 + linkageName->wordCount;
   if (typeWord >= words.size()) return needsLiterals();
-  auto linkageType = LinkageTypeAttr::get(context, static_cast<LinkageType>(words[typeWord]));
-  decorations[words[0]].set(
-      attrName,
-      LinkageAttributesAttr::get(context, opBuilder.getStringAttr(linkageName->text), linkageType));
+  auto linkageType = LinkageTypeAttr::get(d.context, static_cast<LinkageType>(words[typeWord]));
+  d.decorations[words[0]].set(
+      attrName, LinkageAttributesAttr::get(d.context, d.opBuilder.getStringAttr(linkageName->text),
+                                           linkageType));
   return zarn::success();
 }
 
 template <typename ElementAttr, typename Control>
-zarn::LogicalResult Deserializer::deserializeCacheControlDecoration(
+zarn::LogicalResult Deserializer::State::deserializeCacheControlDecoration(
     Location loc, OpBuilder &builder, zarn::DenseMap<uint32_t, NamedAttrList> &decorations,
     zarn::ArrayRef<uint32_t> words, StringAttr attrName, zarn::StringRef decorationName,
     zarn::StringRef kind) {
@@ -303,9 +309,9 @@ zarn::LogicalResult Deserializer::deserializeCacheControlDecoration(
   auto folded = foldedCacheControls.find({target, number});
   if (folded == foldedCacheControls.end()) {
     foldedCacheControls[{target, number}].elements.push_back(element(words[2], words[3]));
-    bool atCursor = words.data() + words.size() == binary.data() + curOffset;
+    bool atCursor = words.data() + words.size() == d.binary.data() + d.curOffset;
     if (atCursor)
-      forEachCacheControlAhead(binary, curOffset, number,
+      forEachCacheControlAhead(d.binary, d.curOffset, number,
                                [&](uint32_t other, uint32_t level, uint32_t control) {
                                  FoldedCacheControls &ahead = foldedCacheControls[{other, number}];
                                  ahead.elements.push_back(element(level, control));
@@ -325,7 +331,7 @@ zarn::LogicalResult Deserializer::deserializeCacheControlDecoration(
   zarn::SmallVector<Attribute, 0> all;
   if (auto earlier = zarn::dyn_cast_or_null<ArrayAttr>(recorded.get(attrName))) {
     cacheControlCopies += earlier.size();
-    if (cacheControlCopies > limits::kCacheControlCopiesPerWord * binary.size())
+    if (cacheControlCopies > limits::kCacheControlCopiesPerWord * d.binary.size())
       return emitError(loc, "too many ") << decorationName << " decorations of <id> " << target
                                          << " between other instructions";
     all.append(earlier.begin(), earlier.end());
@@ -350,33 +356,33 @@ zarn::LogicalResult Deserializer::processMemberDecoration(zarn::ArrayRef<uint32_
 zarn::LogicalResult Deserializer::resolveDeferredIdDecorations() {
   for (const DeferredIdDecoration &deferred : deferredIdDecorations) {
     zarn::StringRef name = stringifyDecoration(deferred.decoration);
-    StringAttr symbol = getIdDecorationSymbol(deferred.referencedId);
+    StringAttr symbol = state->getIdDecorationSymbol(deferred.referencedId);
     if (!symbol)
       return emitError(deferred.loc, "OpDecorateId with ")
              << name << " references <id> " << deferred.referencedId
              << " which is not a global variable or specialization constant";
-    Operation *target = getIdDecorationTarget(deferred.targetId);
+    Operation *target = state->getIdDecorationTarget(deferred.targetId);
     if (!target)
       return emitError(deferred.loc, "OpDecorateId with ")
              << name << " references unknown target <id> " << deferred.targetId;
-    target->setAttr(getDecorationAttrName(deferred.decoration), SymbolRefAttr::get(symbol));
+    target->setAttr(state->getDecorationAttrName(deferred.decoration), SymbolRefAttr::get(symbol));
   }
   return zarn::success();
 }
 
-StringAttr Deserializer::getIdDecorationSymbol(uint32_t id) {
-  if (GlobalVariableOp variable = globalVariableMap.lookup(id))
+StringAttr Deserializer::State::getIdDecorationSymbol(uint32_t id) {
+  if (GlobalVariableOp variable = d.globalVariableMap.lookup(id))
     return SymbolTable::getSymbolName(variable.getOperation());
-  if (SpecConstantOp constant = specConstMap.lookup(id))
+  if (SpecConstantOp constant = d.specConstMap.lookup(id))
     return SymbolTable::getSymbolName(constant.getOperation());
   return {};
 }
 
-Operation *Deserializer::getIdDecorationTarget(uint32_t id) {
-  if (GlobalVariableOp variable = globalVariableMap.lookup(id)) return variable.getOperation();
-  if (SpecConstantOp constant = specConstMap.lookup(id)) return constant.getOperation();
-  if (FuncOp function = funcMap.lookup(id)) return function.getOperation();
-  if (Value value = valueMap.lookup(id)) return value.getDefiningOp();
+Operation *Deserializer::State::getIdDecorationTarget(uint32_t id) {
+  if (GlobalVariableOp variable = d.globalVariableMap.lookup(id)) return variable.getOperation();
+  if (SpecConstantOp constant = d.specConstMap.lookup(id)) return constant.getOperation();
+  if (FuncOp function = d.funcMap.lookup(id)) return function.getOperation();
+  if (Value value = d.valueMap.lookup(id)) return value.getDefiningOp();
   return nullptr;
 }
 

@@ -1,10 +1,10 @@
 #include "vesk/spirv/Deserializer.h"
 
 #include <algorithm>
+#include <memory>
 
-#include "DeserializeOps/GenericRows.h"
 #include "Deserializer/Limits.h"
-#include "decoders/Template.h"
+#include "Deserializer/State.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 
@@ -31,25 +31,22 @@ Deserializer::Deserializer(zarn::ArrayRef<uint32_t> binary, VeskContext *context
       unknownLoc(UnknownLoc::get(context)),
       module(createModuleOp()),
       opBuilder(module->getOperation()->getRegion(0)),
-      options(options) {
+      options(options),
+      state(std::make_unique<State>(*this)) {
   // Id tables index their dense part by the id. The word count bounds it, whatever the header
   // claims.
   uint32_t bound = denseIdBound(binary.size());
   valueMap.setDenseBound(bound);
   typeMap.setDenseBound(bound);
   blockMap.setDenseBound(bound);
-  blockNumbers.setDenseBound(bound);
+  state->blockNumbers.setDenseBound(bound);
   constantMap.setDenseBound(bound);
   globalVariableMap.setDenseBound(bound);
   nameMap.setDenseBound(bound);
-  idKinds.setDenseBound(bound);
-  constantUses.setDenseBound(bound);
-  symbolUseForms.setDenseBound(bound);
-
-  initMaterializedNames();
-  genericRowNames.resize(generic::kNumRows);
-  layoutNames.resize(decoders::kNumRows);
-  alignmentAttrName = StringAttr::get(context, decoders::kAlignmentAttrName);
+  state->idKinds.setDenseBound(bound);
+  state->constantUses.setDenseBound(bound);
+  state->symbolUseForms.setDenseBound(bound);
+  state->initMaterializedNames();
 }
 
 Deserializer::~Deserializer() = default;
@@ -59,24 +56,6 @@ OwningOpRef<ModuleOp> Deserializer::createModuleOp() {
   OperationState state(unknownLoc, ModuleOp::getOperationName());
   ModuleOp::build(builder, state);
   return OwningOpRef<ModuleOp>(ModuleOp(Operation::create(state)));
-}
-
-zarn::LogicalResult Deserializer::chargeDerived(uint64_t count, zarn::StringRef instruction) {
-  uint64_t budget = limits::kDerivedAllowance + limits::kDerivedPerWord * binary.size();
-  if (count <= budget - derivedCount) {
-    derivedCount += count;
-    return zarn::success();
-  }
-  emitError(unknownLoc, instruction) << " would make decoding derive more than " << budget
-                                     << " operations and values from a module of "
-                                     << static_cast<uint64_t>(binary.size()) << " words";
-  // The run is over: what the instructions on the way out would add says nothing new.
-  if (!mutedDiagnostics.context) {
-    mutedDiagnostics.handler = context->getDiagnosticHandler();
-    mutedDiagnostics.context = context;
-    context->setDiagnosticHandler([](const Diagnostic &) {});
-  }
-  return zarn::failure();
 }
 
 OwningOpRef<ModuleOp> Deserializer::collect() { return std::move(module); }
@@ -104,12 +83,13 @@ zarn::LogicalResult Deserializer::deserialize() {
   Opcode opcode;
   zarn::ArrayRef<uint32_t> operands;
   while (curOffset < binary.size()) {
-    if ((!sliceWhole(opcode, operands) && zarn::failed(sliceInstruction(opcode, operands))) ||
+    if ((!state->sliceWhole(opcode, operands) &&
+         zarn::failed(sliceInstruction(opcode, operands))) ||
         zarn::failed(processInstruction(opcode, operands)))
       return zarn::failure();
   }
 
-  if (zarn::failed(diagnoseIncompleteStructTypes())) return zarn::failure();
+  if (zarn::failed(state->diagnoseIncompleteStructTypes())) return zarn::failure();
 
   // Entry points and the like were only queued: they name functions that may come later.
   size_t queued = deferredInstructions.size();
@@ -123,6 +103,25 @@ zarn::LogicalResult Deserializer::deserialize() {
   if (zarn::failed(resolveDeferredIdDecorations())) return zarn::failure();
   attachVCETriple();
   return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::State::chargeDerived(uint64_t count,
+                                                       zarn::StringRef instruction) {
+  uint64_t budget = limits::kDerivedAllowance + limits::kDerivedPerWord * d.binary.size();
+  if (count <= budget - derivedCount) {
+    derivedCount += count;
+    return zarn::success();
+  }
+  emitError(d.unknownLoc, instruction) << " would make decoding derive more than " << budget
+                                       << " operations and values from a module of "
+                                       << static_cast<uint64_t>(d.binary.size()) << " words";
+  // The run is over: what the instructions on the way out would add says nothing new.
+  if (!mutedDiagnostics.context) {
+    mutedDiagnostics.handler = d.context->getDiagnosticHandler();
+    mutedDiagnostics.context = d.context;
+    d.context->setDiagnosticHandler([](const Diagnostic &) {});
+  }
+  return zarn::failure();
 }
 
 }  // namespace vesk::spirv

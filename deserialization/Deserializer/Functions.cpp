@@ -1,5 +1,6 @@
 #include <string>
 
+#include "Deserializer/State.h"
 #include "Deserializer/Symbols.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
@@ -70,7 +71,7 @@ zarn::LogicalResult Deserializer::processFunction(zarn::ArrayRef<uint32_t> opera
              << functionType << " and argument type definition " << parameterType << " at argument "
              << i;
     uint32_t parameterId = words[1];
-    if (isValueId(parameterId))
+    if (state->isValueId(parameterId))
       return emitError(unknownLoc, "duplicate definition of result <id> ") << parameterId;
     if (zarn::failed(setFunctionArgAttrs(parameterId, argAttrs, i))) return zarn::failure();
     anyArgAttrs |= !cast<DictionaryAttr>(argAttrs[i]).empty();
@@ -87,43 +88,44 @@ zarn::LogicalResult Deserializer::processFunction(zarn::ArrayRef<uint32_t> opera
   }
 
   OpBuilder::InsertPoint saved = opBuilder.saveInsertionPoint();
-  zarn::LogicalResult result = processFunctionBody(function);
+  zarn::LogicalResult result = state->processFunctionBody(function);
   opBuilder.restoreInsertionPoint(saved);
   return result;
 }
 
-zarn::LogicalResult Deserializer::processFunctionBody(FuncOp function) {
+zarn::LogicalResult Deserializer::State::processFunctionBody(FuncOp function) {
   Opcode opcode;
   zarn::ArrayRef<uint32_t> words;
-  if (zarn::failed(sliceInstruction(opcode, words, Opcode::OpFunctionEnd))) return zarn::failure();
-  if (opcode == Opcode::OpFunctionEnd) return processFunctionEnd(words);
+  if (zarn::failed(d.sliceInstruction(opcode, words, Opcode::OpFunctionEnd)))
+    return zarn::failure();
+  if (opcode == Opcode::OpFunctionEnd) return d.processFunctionEnd(words);
   if (opcode != Opcode::OpLabel)
-    return emitError(unknownLoc, "a basic block must start with OpLabel");
+    return emitError(d.unknownLoc, "a basic block must start with OpLabel");
   if (words.size() != kLabelWords)
-    return emitError(unknownLoc, "OpLabel should only have result <id>");
+    return emitError(d.unknownLoc, "OpLabel should only have result <id>");
   if (function.isDeclaration())
-    return emitError(unknownLoc, "a function with Import linkage cannot have a body");
+    return emitError(d.unknownLoc, "a function with Import linkage cannot have a body");
 
-  auto [label, inserted] = blockMap.try_emplace(words[0], nullptr);
+  auto [label, inserted] = d.blockMap.try_emplace(words[0], nullptr);
   if (*label) return reportLabelOfAnotherBody(words[0]);
   *label = &function.getBody().front();
   noteFunctionLabel(words[0], *label);
-  if (zarn::failed(processLabel(words))) return zarn::failure();
+  if (zarn::failed(d.processLabel(words))) return zarn::failure();
 
   while (true) {
     if (!sliceWhole(opcode, words) &&
-        zarn::failed(sliceInstruction(opcode, words, Opcode::OpFunctionEnd)))
+        zarn::failed(d.sliceInstruction(opcode, words, Opcode::OpFunctionEnd)))
       return zarn::failure();
-    if (opcode == Opcode::OpFunctionEnd) return processFunctionEnd(words);
-    if (zarn::failed(processInstruction(opcode, words))) return zarn::failure();
+    if (opcode == Opcode::OpFunctionEnd) return d.processFunctionEnd(words);
+    if (zarn::failed(d.processInstruction(opcode, words))) return zarn::failure();
   }
 }
 
 std::string Deserializer::getFunctionSymbol(uint32_t id) {
   // Claimed once, so that a function never shares its symbol with a variable or constant of
   // the same name, and every call names the symbol the function gets.
-  auto [symbol, isNew] = functionSymbols.try_emplace(id);
-  if (isNew) symbol->second = claimSymbol(nameMap.lookup(id), kFunctionSymbolPrefix, id);
+  auto [symbol, isNew] = state->functionSymbols.try_emplace(id);
+  if (isNew) symbol->second = state->claimSymbol(nameMap.lookup(id), kFunctionSymbolPrefix, id);
   return symbol->second.str();
 }
 
@@ -138,11 +140,11 @@ zarn::LogicalResult Deserializer::setFunctionArgAttrs(uint32_t argId,
 
   const Decoration aliasing[] = {Decoration::Aliased, Decoration::Restrict,
                                  Decoration::AliasedPointer, Decoration::RestrictPointer};
-  StringAttr relaxedPrecision = getDecorationAttrName(Decoration::RelaxedPrecision);
+  StringAttr relaxedPrecision = state->getDecorationAttrName(Decoration::RelaxedPrecision);
   std::optional<Decoration> found;
   for (const NamedAttribute &attr : recorded->second.getAttrs()) {
     for (Decoration decoration : aliasing) {
-      if (attr.getName() != getDecorationAttrName(decoration)) continue;
+      if (attr.getName() != state->getDecorationAttrName(decoration)) continue;
       if (found)
         return emitError(unknownLoc,
                          "more than one Aliased/Restrict decorations for function argument with "
@@ -171,61 +173,63 @@ zarn::LogicalResult Deserializer::setFunctionArgAttrs(uint32_t argId,
 }
 
 zarn::LogicalResult Deserializer::processFunctionEnd(zarn::ArrayRef<uint32_t> operands) {
+  State &s = *state;
   if (!operands.empty()) return emitError(unknownLoc, "unexpected operands for OpFunctionEnd");
-  closeBlock();
-  for (uint32_t id : functionLabelIds) {
-    if (idKinds.lookup(id) & kClosedLabelId) return reportLabelOfAnotherBody(id);
-    markId(id, kClosedLabelId);
+  s.closeBlock();
+  for (uint32_t id : s.functionLabelIds) {
+    if (s.idKinds.lookup(id) & State::kClosedLabelId) return s.reportLabelOfAnotherBody(id);
+    s.markId(id, State::kClosedLabelId);
   }
   if (zarn::failed(wireUpBlockArgument())) return zarn::failure();
   if (zarn::failed(structurizeControlFlow())) return zarn::failure();
   // Kept or not, the merges of this body concern no other: the list stays one body's size.
   mergeInfoByHeader.clear();
-  crossBlockValues.clear();
-  innerBranchBlocks.clear();
-  blockGraph.clear();
+  s.crossBlockValues.clear();
+  s.innerBranchBlocks.clear();
+  s.blockGraph.clear();
 
-  bool numbered = isStructurizing();
-  for (uint32_t id : functionLabelIds) {
+  bool numbered = s.isStructurizing();
+  for (uint32_t id : s.functionLabelIds) {
     blockMap.erase(id);
-    if (numbered) blockNumbers.erase(id);
-    idKinds[id] &= static_cast<uint16_t>(~kLabelledId);
+    if (numbered) s.blockNumbers.erase(id);
+    s.idKinds[id] &= static_cast<uint16_t>(~State::kLabelledId);
   }
-  functionLabelIds.clear();
+  s.functionLabelIds.clear();
   curBlock = nullptr;
   curFunction.reset();
   return zarn::success();
 }
 
 zarn::LogicalResult Deserializer::processLabel(zarn::ArrayRef<uint32_t> operands) {
+  State &s = *state;
   if (!curFunction) return emitError(unknownLoc, "OpLabel must appear inside a function");
   if (operands.size() != kLabelWords)
     return emitError(unknownLoc, "OpLabel should only have result <id>");
   Block *block = getOrCreateBlock(operands[0]);
   if (!block) return zarn::failure();
   // Within a function, an id names one block.
-  if (idKinds.lookup(operands[0]) & kLabelledId)
+  if (s.idKinds.lookup(operands[0]) & State::kLabelledId)
     return emitError(unknownLoc, "a second OpLabel for <id> ") << operands[0];
-  markId(operands[0], kLabelledId);
-  closeBlock();
+  s.markId(operands[0], State::kLabelledId);
+  s.closeBlock();
   opBuilder.setInsertionPointToStart(block);
   curBlock = block;
-  if (isStructurizing()) curBlockNumber = blockNumbers.lookup(operands[0]);
+  if (s.isStructurizing()) s.curBlockNumber = s.blockNumbers.lookup(operands[0]);
   return zarn::success();
 }
 
-void Deserializer::numberBlock(uint32_t id, Block *block) {
+void Deserializer::State::numberBlock(uint32_t id, Block *block) {
   blockNumbers.insert_or_assign(id, blockGraph.add(block));
 }
 
-void Deserializer::recordBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds) {
+void Deserializer::State::recordBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds) {
   if (!curBlockBranch) curBlockBranch = branch;
   // The block's edges are those of its last operation, which this is for now.
   blockGraph.setSuccessors(curBlockNumber, targetIds.size(),
                            [&](size_t i) { return blockNumbers.lookup(targetIds[i]); });
 }
 
-void Deserializer::closeBlock() {
+void Deserializer::State::closeBlock() {
   if (!curBlockBranch) return;
   Block *block = curBlockBranch->getBlock();
   if (curBlockBranch != &block->back()) {
@@ -238,11 +242,11 @@ void Deserializer::closeBlock() {
 }
 
 Block *Deserializer::getOrCreateBlock(uint32_t id) {
-  Region *body = getOpenBody();
+  Region *body = state->getOpenBody();
   auto [entry, inserted] = blockMap.try_emplace(id, nullptr);
   if (Block *block = *entry) {
     if (body && block->getParent() == body) return block;
-    (void)reportLabelOfAnotherBody(id);
+    (void)state->reportLabelOfAnotherBody(id);
     return nullptr;
   }
   if (!curFunction) {
@@ -252,24 +256,24 @@ Block *Deserializer::getOrCreateBlock(uint32_t id) {
   auto *block = Block::create(context);
   body->push_back(block);
   *entry = block;
-  noteFunctionLabel(id, block);
+  state->noteFunctionLabel(id, block);
   return block;
 }
 
-zarn::LogicalResult Deserializer::reportLabelOfAnotherBody(uint32_t id) {
-  return emitError(unknownLoc, "label <id> ")
+zarn::LogicalResult Deserializer::State::reportLabelOfAnotherBody(uint32_t id) {
+  return emitError(d.unknownLoc, "label <id> ")
          << id << " is used by more than one function or graph";
 }
 
-Region *Deserializer::getOpenBody() const {
-  if (curFunction) return &curFunction->getBody();
-  if (curGraph && curGraph->getOperation()->getNumRegions() != 0)
-    return &curGraph->getOperation()->getRegion(0);
+Region *Deserializer::State::getOpenBody() const {
+  if (d.curFunction) return &d.curFunction->getBody();
+  if (d.curGraph && d.curGraph->getOperation()->getNumRegions() != 0)
+    return &d.curGraph->getOperation()->getRegion(0);
   return nullptr;
 }
 
-bool Deserializer::isVisibleHere(Block *definedIn) const {
-  Block *here = opBuilder.getInsertionBlock();
+bool Deserializer::State::isVisibleHere(Block *definedIn) const {
+  Block *here = d.opBuilder.getInsertionBlock();
   if (!here) return false;
   // Most operands come from the block being decoded.
   if (definedIn == here) return here->getParent() != nullptr;
@@ -277,7 +281,7 @@ bool Deserializer::isVisibleHere(Block *definedIn) const {
   return defined && defined == here->getParent();
 }
 
-zarn::LogicalResult Deserializer::checkVisibleElsewhere(uint32_t id, Value value) {
+zarn::LogicalResult Deserializer::State::checkVisibleElsewhere(uint32_t id, Value value) {
   Block *definedIn = value.getParentBlock();
   if (isVisibleHere(definedIn)) {
     if (isStructurizing() && !(idKinds.lookup(id) & kCrossBlockValueId)) {
@@ -286,21 +290,22 @@ zarn::LogicalResult Deserializer::checkVisibleElsewhere(uint32_t id, Value value
     }
     return zarn::success();
   }
-  return emitError(unknownLoc, "result <id> ")
+  return emitError(d.unknownLoc, "result <id> ")
          << id << " is used outside the function or graph that defines it";
 }
 
-bool Deserializer::isValueId(uint32_t id) const {
+bool Deserializer::State::isValueId(uint32_t id) const {
   auto present = [id](const auto &map) { return static_cast<bool>(map.lookup(id)); };
-  return constantMap.contains(id) || constantCompositeReplicateMap.contains(id) ||
-         present(globalVariableMap) || present(specConstMap) || present(specConstCompositeMap) ||
-         present(specConstCompositeReplicateMap) || specConstOperationMap.contains(id) ||
-         present(undefMap) || graphConstantMap.contains(id) || valueMap.contains(id);
+  return d.constantMap.contains(id) || d.constantCompositeReplicateMap.contains(id) ||
+         present(d.globalVariableMap) || present(d.specConstMap) ||
+         present(d.specConstCompositeMap) || present(d.specConstCompositeReplicateMap) ||
+         d.specConstOperationMap.contains(id) || present(d.undefMap) ||
+         d.graphConstantMap.contains(id) || d.valueMap.contains(id);
 }
 
-uint32_t Deserializer::getLabelId(Block *block) const {
+uint32_t Deserializer::State::getLabelId(Block *block) const {
   for (uint32_t id : functionLabelIds)
-    if (blockMap.lookup(id) == block) return id;
+    if (d.blockMap.lookup(id) == block) return id;
   return 0;
 }
 

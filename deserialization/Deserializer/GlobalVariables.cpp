@@ -1,3 +1,4 @@
+#include "Deserializer/State.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 #include "vesk/IR/SymbolTable.h"
@@ -13,20 +14,21 @@ constexpr zarn::StringRef kVariablePrefix = "spirv_var_";
 constexpr size_t kVariableWords = 3;
 }  // namespace
 
-StringAttr Deserializer::claimSymbol(zarn::StringRef name, zarn::StringRef prefix, uint32_t id) {
+StringAttr Deserializer::State::claimSymbol(zarn::StringRef name, zarn::StringRef prefix,
+                                            uint32_t id) {
   if (!name.empty()) {
-    StringAttr named = opBuilder.getStringAttr(name);
+    StringAttr named = d.opBuilder.getStringAttr(name);
     if (symbolNames.insert(named).second) return named;
   }
   zarn::SmallVector<char, 32> buffer;
   (zarn::Twine(prefix) + zarn::Twine(id)).toVector(buffer);
   size_t generatedSize = buffer.size();
-  StringAttr symbol = opBuilder.getStringAttr(zarn::StringRef(buffer.data(), generatedSize));
+  StringAttr symbol = d.opBuilder.getStringAttr(zarn::StringRef(buffer.data(), generatedSize));
   // Only an OpName that spelled out a generated name can take it; a suffix keeps both.
   for (uint32_t suffix = 1; !symbolNames.insert(symbol).second; ++suffix) {
     buffer.resize(generatedSize);
     (zarn::Twine("_") + zarn::Twine(suffix)).toVector(buffer);
-    symbol = opBuilder.getStringAttr(zarn::StringRef(buffer.data(), buffer.size()));
+    symbol = d.opBuilder.getStringAttr(zarn::StringRef(buffer.data(), buffer.size()));
   }
   return symbol;
 }
@@ -51,7 +53,7 @@ zarn::LogicalResult Deserializer::processGlobalVariable(zarn::ArrayRef<uint32_t>
   SymbolRefAttr initializer;
   size_t used = kVariableWords;
   if (operands.size() > kVariableWords) {
-    initializer = getInitializerSymbol(operands[kVariableWords]);
+    initializer = state->getInitializerSymbol(operands[kVariableWords]);
     if (!initializer)
       return emitError(unknownLoc, "unknown <id> ")
              << operands[kVariableWords] << "used as initializer";
@@ -63,13 +65,14 @@ zarn::LogicalResult Deserializer::processGlobalVariable(zarn::ArrayRef<uint32_t>
                      "instruction, only ")
            << used << " of " << operands.size() << " processed";
 
-  GlobalVariableAttrNames &names = globalVariableAttrNames;
+  State::GlobalVariableAttrNames &names = state->globalVariableAttrNames;
   if (!names.type)
     names = {opBuilder.getStringAttr("type"), opBuilder.getStringAttr("sym_name"),
              opBuilder.getStringAttr("initializer")};
   NamedAttrList attrs;
   attrs.append(names.type, TypeAttr::get(type));
-  attrs.append(names.symName, claimSymbol(nameMap.lookup(resultId), kVariablePrefix, resultId));
+  attrs.append(names.symName,
+               state->claimSymbol(nameMap.lookup(resultId), kVariablePrefix, resultId));
   if (initializer) attrs.append(names.initializer, initializer);
   auto recorded = decorations.find(resultId);
   if (recorded != decorations.end())
@@ -78,17 +81,17 @@ zarn::LogicalResult Deserializer::processGlobalVariable(zarn::ArrayRef<uint32_t>
   auto variable = GlobalVariableOp::create(opBuilder, createFileLineColLoc(opBuilder), TypeRange(),
                                            ValueRange(), attrs.getAttrs());
   globalVariableMap.insert_or_assign(resultId, variable);
-  markId(resultId, kGlobalVariableId);
+  state->markId(resultId, State::kGlobalVariableId);
   return zarn::success();
 }
 
-SymbolRefAttr Deserializer::getInitializerSymbol(uint32_t id) {
+SymbolRefAttr Deserializer::State::getInitializerSymbol(uint32_t id) {
   Operation *op = nullptr;
-  if (GlobalVariableOp variable = globalVariableMap.lookup(id))
+  if (GlobalVariableOp variable = d.globalVariableMap.lookup(id))
     op = variable.getOperation();
-  else if (SpecConstantOp constant = getSpecConstant(id))
+  else if (SpecConstantOp constant = d.getSpecConstant(id))
     op = constant.getOperation();
-  else if (SpecConstantCompositeOp composite = getSpecConstantComposite(id))
+  else if (SpecConstantCompositeOp composite = d.getSpecConstantComposite(id))
     op = composite.getOperation();
   if (!op) return {};
   return SymbolRefAttr::get(SymbolTable::getSymbolName(op));

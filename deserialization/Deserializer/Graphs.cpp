@@ -1,6 +1,7 @@
 // ARM graphs, their entry points and constants, and the graph debug-information instructions.
 #include <string>
 
+#include "Deserializer/State.h"
 #include "Deserializer/Strings.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
@@ -51,68 +52,68 @@ zarn::LogicalResult Deserializer::processGraphARM(zarn::ArrayRef<uint32_t> opera
   if (graphMap.contains(graphId))
     return emitError(unknownLoc, "duplicate graph definition/declaration");
 
-  StringAttr symbol = claimSymbol(nameMap.lookup(graphId), kGraphSymbolPrefix, graphId);
+  StringAttr symbol = state->claimSymbol(nameMap.lookup(graphId), kGraphSymbolPrefix, graphId);
   auto graph = GraphARMOp::create(opBuilder, unknownLoc, symbol, graphType,
                                   zarn::ArrayRef<NamedAttribute>(), /*entryPoint=*/false);
   graphMap[graphId] = graph;
   curGraph = graph;
   Block *body = graph.addEntryBlock();
   for (unsigned i = 0, e = graphType.getNumInputs(); i < e; ++i)
-    if (zarn::failed(processGraphInputARM(graphType, i, body))) return zarn::failure();
+    if (zarn::failed(state->processGraphInputARM(graphType, i, body))) return zarn::failure();
   graphOutputs.assign(graphType.getNumResults(), Value());
 
   OpBuilder::InsertPoint saved = opBuilder.saveInsertionPoint();
   blockMap.insert_or_assign(graphId, body);
   zarn::LogicalResult result = createGraphBlock(graphId);
-  if (zarn::succeeded(result)) result = processGraphBody();
+  if (zarn::succeeded(result)) result = state->processGraphBody();
   opBuilder.restoreInsertionPoint(saved);
   return result;
 }
 
-zarn::LogicalResult Deserializer::processGraphInputARM(GraphType graphType, unsigned position,
-                                                       Block *body) {
+zarn::LogicalResult Deserializer::State::processGraphInputARM(GraphType graphType,
+                                                              unsigned position, Block *body) {
   Opcode opcode;
   zarn::ArrayRef<uint32_t> words;
-  if (zarn::failed(sliceInstruction(opcode, words, Opcode::OpGraphInputARM)))
+  if (zarn::failed(d.sliceInstruction(opcode, words, Opcode::OpGraphInputARM)))
     return zarn::failure();
   if (opcode != Opcode::OpGraphInputARM)
-    return emitError(unknownLoc, "missing OpGraphInputARM instruction for input ") << position;
+    return emitError(d.unknownLoc, "missing OpGraphInputARM instruction for input ") << position;
   if (words.size() != kGraphInputWords)
-    return emitError(unknownLoc,
+    return emitError(d.unknownLoc,
                      "expected result type, result <id> and input index for OpGraphInputARM");
-  Type inputType = typeMap.lookup(words[0]);
-  if (!inputType) return emitError(unknownLoc, "unknown operand type <id> ") << words[0];
+  Type inputType = d.typeMap.lookup(words[0]);
+  if (!inputType) return emitError(d.unknownLoc, "unknown operand type <id> ") << words[0];
   if (inputType != graphType.getInput(position))
-    return emitError(unknownLoc, "mismatch in argument type between graph type definition ")
+    return emitError(d.unknownLoc, "mismatch in argument type between graph type definition ")
            << graphType << " and argument type definition " << inputType << " at argument "
            << position;
   // Asked of the tables rather than of `getValue`, which would materialise a constant here.
   if (isValueId(words[1]))
-    return emitError(unknownLoc, "duplicate definition of result <id> ") << words[1];
-  IntegerAttr index = getConstantInt(words[2]);
+    return emitError(d.unknownLoc, "duplicate definition of result <id> ") << words[1];
+  IntegerAttr index = d.getConstantInt(words[2]);
   if (!index)
-    return emitError(unknownLoc, "unable to read inputIndex value from constant op ") << words[2];
+    return emitError(d.unknownLoc, "unable to read inputIndex value from constant op ") << words[2];
   // The whole value: a wide index is out of range, not its low word.
   uint64_t argument = index.getValue().getZExtValue();
   if (argument >= graphType.getNumInputs())
-    return emitError(unknownLoc, "input index ")
+    return emitError(d.unknownLoc, "input index ")
            << argument << " of OpGraphInputARM is out of range for a graph of "
            << graphType.getNumInputs() << " inputs";
-  valueMap[words[1]] = body->getArgument(static_cast<unsigned>(argument));
+  d.valueMap[words[1]] = body->getArgument(static_cast<unsigned>(argument));
   return zarn::success();
 }
 
-zarn::LogicalResult Deserializer::processGraphBody() {
+zarn::LogicalResult Deserializer::State::processGraphBody() {
   while (true) {
     Opcode opcode;
     zarn::ArrayRef<uint32_t> words;
-    if (zarn::failed(sliceInstruction(opcode, words))) return zarn::failure();
-    if (zarn::failed(processInstruction(opcode, words))) return zarn::failure();
+    if (zarn::failed(d.sliceInstruction(opcode, words))) return zarn::failure();
+    if (zarn::failed(d.processInstruction(opcode, words))) return zarn::failure();
     if (opcode == Opcode::OpGraphEndARM) return zarn::success();
     // The body is one block, and only the graph's end may close it.
-    Block *block = opBuilder.getInsertionBlock();
+    Block *block = d.opBuilder.getInsertionBlock();
     if (block && !block->empty() && block->back().getName().hasTrait<OpTrait::IsTerminator>())
-      return emitError(unknownLoc) << stringifyOpcode(opcode) << " cannot appear inside a graph";
+      return emitError(d.unknownLoc) << stringifyOpcode(opcode) << " cannot appear inside a graph";
   }
 }
 
@@ -138,7 +139,7 @@ zarn::LogicalResult Deserializer::processOpGraphSetOutputARM(zarn::ArrayRef<uint
     return emitError(unknownLoc, "expected value id and output index for OpGraphSetOutputARM");
   Value value = getValue(operands[0]);
   if (!value) return emitError(unknownLoc, "could not find result <id> ") << operands[0];
-  if (zarn::failed(checkVisibleHere(operands[0], value))) return zarn::failure();
+  if (zarn::failed(state->checkVisibleHere(operands[0], value))) return zarn::failure();
   IntegerAttr index = getConstantInt(operands[1]);
   if (!index)
     return emitError(unknownLoc, "unable to read outputIndex value from constant op ")
@@ -186,12 +187,13 @@ zarn::LogicalResult Deserializer::processGraphEntryPointARM(zarn::ArrayRef<uint3
     return emitError(unknownLoc, "graph <id> ")
            << graphId << " is already the entry point " << graph.getSymName()
            << ": a graph takes one OpGraphEntryPointARM";
-  if (zarn::failed(renameEntryGraph(graph, graphId, name->text))) return zarn::failure();
+  if (zarn::failed(state->renameEntryGraph(graph, graphId, name->text))) return zarn::failure();
   graph.setEntryPoint(true);
 
   zarn::SmallVector<Attribute, 8> interface;
-  if (zarn::failed(collectInterface(operands.drop_front(kGraphEntryNameWord + name->wordCount),
-                                    "OpGraphEntryPoint", interface)))
+  if (zarn::failed(
+          state->collectInterface(operands.drop_front(kGraphEntryNameWord + name->wordCount),
+                                  "OpGraphEntryPoint", interface)))
     return zarn::failure();
   OpBuilder::InsertPoint saved = opBuilder.saveInsertionPoint();
   opBuilder.setInsertionPoint(graph.getOperation());
@@ -201,15 +203,15 @@ zarn::LogicalResult Deserializer::processGraphEntryPointARM(zarn::ArrayRef<uint3
   return zarn::success();
 }
 
-zarn::LogicalResult Deserializer::renameEntryGraph(GraphARMOp graph, uint32_t id,
-                                                   zarn::StringRef name) {
-  StringAttr newName = opBuilder.getStringAttr(name);
+zarn::LogicalResult Deserializer::State::renameEntryGraph(GraphARMOp graph, uint32_t id,
+                                                          zarn::StringRef name) {
+  StringAttr newName = d.opBuilder.getStringAttr(name);
   StringAttr oldName = graph.getSymNameAttr();
   if (newName == oldName) return zarn::success();
   // The same count of module symbols that renamed entry functions consult and keep.
   if (!functionReferencesIndexed) indexFunctionReferences();
   if (symbolCounts.lookup(newName) != 0)
-    return emitError(unknownLoc, "OpGraphEntryPointARM cannot name graph <id> ")
+    return emitError(d.unknownLoc, "OpGraphEntryPointARM cannot name graph <id> ")
            << id << " " << name << ": another symbol of the module has that name";
   graph.setSymName(newName);
   moveSymbolCount(oldName, newName);
@@ -227,7 +229,7 @@ zarn::LogicalResult Deserializer::processGraphConstantARM(zarn::ArrayRef<uint32_
       opBuilder.getIntegerAttr(opBuilder.getIntegerType(32), zarn::APInt(32, operands[2]));
   graphConstantMap.try_emplace(operands[1],
                                GraphConstantARMOpMaterializationInfo{type, graphConstantId});
-  markId(operands[1], kGraphConstantId);
+  state->markId(operands[1], State::kGraphConstantId);
   return zarn::success();
 }
 
@@ -248,23 +250,23 @@ zarn::LogicalResult Deserializer::processDebugInfoExtInst(zarn::ArrayRef<uint32_
     return emitError(unknownLoc, "DebugInfo instructions must have OpTypeVoid result type");
   switch (words[kDebugInstructionWord]) {
     case kDebugGraph:
-      return processDebugGraph(words);
+      return state->processDebugGraph(words);
     case kDebugOperation:
-      return processDebugOperation(words);
+      return state->processDebugOperation(words);
     case kDebugTensor:
-      return processDebugTensor(words);
+      return state->processDebugTensor(words);
     default:
       return emitError(unknownLoc, "unknown DebugInfo instruction opcode: ")
              << words[kDebugInstructionWord];
   }
 }
 
-zarn::LogicalResult Deserializer::processDebugGraph(zarn::ArrayRef<uint32_t> words) {
+zarn::LogicalResult Deserializer::State::processDebugGraph(zarn::ArrayRef<uint32_t> words) {
   if (words.size() < kDebugGraphWords)
-    return emitError(unknownLoc, "DebugGraph must have graph and string IDs");
-  GraphARMOp graph = graphMap.lookup(words[kDebugTargetWord]);
+    return emitError(d.unknownLoc, "DebugGraph must have graph and string IDs");
+  GraphARMOp graph = d.graphMap.lookup(words[kDebugTargetWord]);
   if (!graph)
-    return emitError(unknownLoc, "undefined graph <id> ")
+    return emitError(d.unknownLoc, "undefined graph <id> ")
            << words[kDebugTargetWord] << " in DebugGraph";
   LocationAttr loc = getDebugNameLoc(words[kDebugStringWord]);
   if (!loc) return zarn::failure();
@@ -272,44 +274,44 @@ zarn::LogicalResult Deserializer::processDebugGraph(zarn::ArrayRef<uint32_t> wor
   return zarn::success();
 }
 
-zarn::LogicalResult Deserializer::processDebugOperation(zarn::ArrayRef<uint32_t> words) {
+zarn::LogicalResult Deserializer::State::processDebugOperation(zarn::ArrayRef<uint32_t> words) {
   if (words.size() < kDebugOperationWords)
-    return emitError(unknownLoc, "DebugOperation must have graph, string and instruction IDs");
+    return emitError(d.unknownLoc, "DebugOperation must have graph, string and instruction IDs");
   LocationAttr loc = getDebugNameLoc(words[kDebugStringWord]);
   if (!loc) return zarn::failure();
   for (uint32_t id : words.drop_front(kDebugOperationValuesWord)) {
-    Value value = valueMap.lookup(id);
+    Value value = d.valueMap.lookup(id);
     if (!value)
-      return emitError(unknownLoc, "undefined operation <id> ") << id << " in DebugOperation";
+      return emitError(d.unknownLoc, "undefined operation <id> ") << id << " in DebugOperation";
     value.setLoc(loc);
   }
   return zarn::success();
 }
 
-zarn::LogicalResult Deserializer::processDebugTensor(zarn::ArrayRef<uint32_t> words) {
+zarn::LogicalResult Deserializer::State::processDebugTensor(zarn::ArrayRef<uint32_t> words) {
   if (words.size() < kDebugTensorWords)
-    return emitError(unknownLoc, "DebugTensor must have tensor and string IDs");
+    return emitError(d.unknownLoc, "DebugTensor must have tensor and string IDs");
   LocationAttr loc = getDebugNameLoc(words[kDebugStringWord]);
   if (!loc) return zarn::failure();
   uint32_t id = words[kDebugTargetWord];
   // A normal constant has no operation yet: the location goes to those made for it later.
-  if (constantMap.contains(id)) {
-    constantLocMap.insert_or_assign(id, loc);
+  if (d.constantMap.contains(id)) {
+    d.constantLocMap.insert_or_assign(id, loc);
     return zarn::success();
   }
-  Value value = valueMap.lookup(id);
-  if (!value) return emitError(unknownLoc, "undefined tensor <id> ") << id << " in DebugTensor";
+  Value value = d.valueMap.lookup(id);
+  if (!value) return emitError(d.unknownLoc, "undefined tensor <id> ") << id << " in DebugTensor";
   value.setLoc(loc);
   return zarn::success();
 }
 
-LocationAttr Deserializer::getDebugNameLoc(uint32_t stringId) {
-  auto text = debugStringMap.find(stringId);
-  if (text == debugStringMap.end()) {
-    emitError(unknownLoc, "undefined string <id> ") << stringId << " in DebugInfo";
+LocationAttr Deserializer::State::getDebugNameLoc(uint32_t stringId) {
+  auto text = d.debugStringMap.find(stringId);
+  if (text == d.debugStringMap.end()) {
+    emitError(d.unknownLoc, "undefined string <id> ") << stringId << " in DebugInfo";
     return LocationAttr();
   }
-  return NameLoc::get(opBuilder.getStringAttr(text->second));
+  return NameLoc::get(d.opBuilder.getStringAttr(text->second));
 }
 
 }  // namespace vesk::spirv

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "Deserializer/Limits.h"
+#include "Deserializer/State.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 #include "vesk/IR/SymbolTable.h"
@@ -123,16 +124,17 @@ std::string Deserializer::getSpecConstantSymbol(uint32_t id) {
   return kSpecConstantSymbolPrefix.str() + std::to_string(id);
 }
 
-zarn::LogicalResult Deserializer::checkAtModuleLevel(zarn::StringRef instruction) {
+zarn::LogicalResult Deserializer::State::checkAtModuleLevel(zarn::StringRef instruction) {
   if (isAtModuleLevel()) return zarn::success();
-  return emitError(unknownLoc, instruction) << " must appear at module level";
+  return emitError(d.unknownLoc, instruction) << " must appear at module level";
 }
 
 SpecConstantOp Deserializer::createSpecConstant(Location /*loc*/, uint32_t id,
                                                 Attribute defaultValue) {
-  if (zarn::failed(checkAtModuleLevel("a specialization constant"))) return SpecConstantOp();
+  State &s = *state;
+  if (zarn::failed(s.checkAtModuleLevel("a specialization constant"))) return SpecConstantOp();
   // Unique, so that each use refers to the one definition it names.
-  StringAttr symbol = claimSymbol(nameMap.lookup(id), kSpecConstantSymbolPrefix, id);
+  StringAttr symbol = s.claimSymbol(nameMap.lookup(id), kSpecConstantSymbolPrefix, id);
   OperationState state(unknownLoc, SpecConstantOp::getOperationName());
   SpecConstantOp::build(opBuilder, state, symbol, defaultValue);
   auto recorded = decorations.find(id);
@@ -141,27 +143,28 @@ SpecConstantOp Deserializer::createSpecConstant(Location /*loc*/, uint32_t id,
       state.attributes.set(decoration.getName(), decoration.getValue());
   SpecConstantOp constant(opBuilder.create(state));
   specConstMap.insert_or_assign(id, constant);
-  markId(id, kSpecConstantId);
+  s.markId(id, State::kSpecConstantId);
   return constant;
 }
 
-SymbolRefAttr Deserializer::getSpecConstantConstituent(uint32_t id, zarn::StringRef instruction) {
-  if (SpecConstantOp constant = specConstMap.lookup(id))
+SymbolRefAttr Deserializer::State::getSpecConstantConstituent(uint32_t id,
+                                                              zarn::StringRef instruction) {
+  if (SpecConstantOp constant = d.specConstMap.lookup(id))
     return SymbolRefAttr::get(constant.getSymNameAttr());
-  emitError(unknownLoc, instruction)
+  emitError(d.unknownLoc, instruction)
       << " constituent <id> " << id << " must be a scalar specialization constant";
   return SymbolRefAttr();
 }
 
-Attribute Deserializer::getModuleLevelConstituent(uint32_t id) {
-  if (auto constant = getConstant(id)) return constant->first;
+Attribute Deserializer::State::getModuleLevelConstituent(uint32_t id) {
+  if (auto constant = d.getConstant(id)) return constant->first;
   StringAttr symbol;
-  if (SpecConstantOp scalar = specConstMap.lookup(id))
+  if (SpecConstantOp scalar = d.specConstMap.lookup(id))
     symbol = scalar.getSymNameAttr();
-  else if (SpecConstantCompositeOp composite = specConstCompositeMap.lookup(id))
+  else if (SpecConstantCompositeOp composite = d.specConstCompositeMap.lookup(id))
     symbol = composite.getSymNameAttr();
   else if (EXTSpecConstantCompositeReplicateOp replicated =
-               specConstCompositeReplicateMap.lookup(id))
+               d.specConstCompositeReplicateMap.lookup(id))
     symbol = replicated.getSymNameAttr();
   return symbol ? SymbolRefAttr::get(symbol) : Attribute();
 }
@@ -173,14 +176,14 @@ zarn::LogicalResult Deserializer::processSpecConstantComposite(zarn::ArrayRef<ui
     return emitError(unknownLoc, "OpSpecConstantComposite must have at least 1 parameter");
   Type type = typeMap.lookup(operands[0]);
   if (!type) return emitError(unknownLoc, "undefined result type from <id> ") << operands[0];
-  if (zarn::failed(checkAtModuleLevel("OpSpecConstantComposite"))) return zarn::failure();
+  if (zarn::failed(state->checkAtModuleLevel("OpSpecConstantComposite"))) return zarn::failure();
 
   zarn::ArrayRef<uint32_t> constituentIds = operands.drop_front(2);
   zarn::SmallVector<Attribute, 8> constituents;
   constituents.reserve(constituentIds.size());
   bool valueAtUseOnly = false;
   for (uint32_t id : constituentIds) {
-    if (Attribute constituent = getModuleLevelConstituent(id)) {
+    if (Attribute constituent = state->getModuleLevelConstituent(id)) {
       constituents.push_back(constituent);
     } else if (specConstOperationMap.contains(id)) {
       valueAtUseOnly = true;
@@ -196,17 +199,18 @@ zarn::LogicalResult Deserializer::processSpecConstantComposite(zarn::ArrayRef<ui
     SpecConstOperationMaterializationInfo construction{
         Opcode::OpCompositeConstruct, operands[0], {}, 0, {}};
     construction.enclosedOperands.append(constituentIds.begin(), constituentIds.end());
-    markId(resultId, kSpecConstantOperationId);
+    state->markId(resultId, State::kSpecConstantOperationId);
     if (!specConstOperationMap.try_emplace(resultId, std::move(construction)).second)
       return emitError(unknownLoc, "value with <id>: ")
              << resultId << " is probably defined before.";
     return zarn::success();
   }
-  StringAttr symbol = claimSymbol(nameMap.lookup(resultId), kSpecConstantSymbolPrefix, resultId);
+  StringAttr symbol =
+      state->claimSymbol(nameMap.lookup(resultId), kSpecConstantSymbolPrefix, resultId);
   auto composite = SpecConstantCompositeOp::create(opBuilder, unknownLoc, TypeAttr::get(type),
                                                    symbol, opBuilder.getArrayAttr(constituents));
   specConstCompositeMap.insert_or_assign(resultId, composite);
-  markId(resultId, kSpecConstantCompositeId);
+  state->markId(resultId, State::kSpecConstantCompositeId);
   return zarn::success();
 }
 
@@ -220,18 +224,19 @@ zarn::LogicalResult Deserializer::processSpecConstantCompositeReplicateEXT(
   if (!type) return emitError(unknownLoc, "undefined result type from <id> ") << operands[0];
   if (!isa<CompositeType>(type))
     return emitError(unknownLoc, "result type from <id> is not a composite type") << operands[0];
-  if (zarn::failed(checkAtModuleLevel("OpSpecConstantCompositeReplicateEXT")))
+  if (zarn::failed(state->checkAtModuleLevel("OpSpecConstantCompositeReplicateEXT")))
     return zarn::failure();
 
   SymbolRefAttr constituent =
-      getSpecConstantConstituent(operands[2], "OpSpecConstantCompositeReplicateEXT");
+      state->getSpecConstantConstituent(operands[2], "OpSpecConstantCompositeReplicateEXT");
   if (!constituent) return zarn::failure();
   uint32_t resultId = operands[1];
-  StringAttr symbol = claimSymbol(nameMap.lookup(resultId), kSpecConstantSymbolPrefix, resultId);
+  StringAttr symbol =
+      state->claimSymbol(nameMap.lookup(resultId), kSpecConstantSymbolPrefix, resultId);
   auto replicated = EXTSpecConstantCompositeReplicateOp::create(
       opBuilder, unknownLoc, TypeAttr::get(type), symbol, constituent);
   specConstCompositeReplicateMap.insert_or_assign(resultId, replicated);
-  markId(resultId, kSpecConstantCompositeReplicateId);
+  state->markId(resultId, State::kSpecConstantCompositeReplicateId);
   return zarn::success();
 }
 
@@ -254,23 +259,23 @@ zarn::LogicalResult Deserializer::processSpecConstantOperation(zarn::ArrayRef<ui
 
   SpecConstOperationMaterializationInfo info{enclosedOpcode, operands[0], {}, 0, {}};
   info.enclosedOperands.append(operands.begin() + kOperationHeaderWords, operands.end());
-  markId(operands[1], kSpecConstantOperationId);
+  state->markId(operands[1], State::kSpecConstantOperationId);
   if (!specConstOperationMap.try_emplace(operands[1], std::move(info)).second)
     return emitError(unknownLoc, "value with <id>: ")
            << operands[1] << " is probably defined before.";
   return zarn::success();
 }
 
-zarn::LogicalResult Deserializer::checkSpecConstantOperationUse(uint32_t id) {
+zarn::LogicalResult Deserializer::State::checkSpecConstantOperationUse(uint32_t id) {
   // The enclosed operation goes into the block under construction; outside a body there is none.
-  if (!curBlock || !opBuilder.getInsertionBlock())
-    return emitError(unknownLoc, "OpSpecConstantOp <id> ")
+  if (!d.curBlock || !d.opBuilder.getInsertionBlock())
+    return emitError(d.unknownLoc, "OpSpecConstantOp <id> ")
            << id << " is used outside a function or graph body";
   if (std::find(specConstOperationsInProgress.begin(), specConstOperationsInProgress.end(), id) !=
       specConstOperationsInProgress.end())
-    return emitError(unknownLoc, "OpSpecConstantOp <id> ") << id << " depends on itself";
+    return emitError(d.unknownLoc, "OpSpecConstantOp <id> ") << id << " depends on itself";
   if (specConstOperationsInProgress.size() >= limits::kMaxSpecConstantOperationDepth)
-    return emitError(unknownLoc, "OpSpecConstantOp <id> ")
+    return emitError(d.unknownLoc, "OpSpecConstantOp <id> ")
            << id << " nests more than " << limits::kMaxSpecConstantOperationDepth
            << " specialization-constant operations";
   return zarn::success();
@@ -281,11 +286,11 @@ Value Deserializer::materializeSpecConstantOperation(uint32_t id, Opcode enclose
                                                      zarn::ArrayRef<uint32_t> enclosedOperands) {
   SpecConstOperationMaterializationInfo operation{enclosedOpcode, resultTypeId, {}, 0, {}};
   operation.enclosedOperands.append(enclosedOperands.begin(), enclosedOperands.end());
-  return materializeSpecConstantUse(id, operation);
+  return state->materializeSpecConstantUse(id, operation);
 }
 
-Value Deserializer::materializeSpecConstantUse(uint32_t id,
-                                               SpecConstOperationMaterializationInfo &operation) {
+Value Deserializer::State::materializeSpecConstantUse(
+    uint32_t id, SpecConstOperationMaterializationInfo &operation) {
   if (zarn::failed(checkSpecConstantOperationUse(id))) return Value();
   // A literal is charged as an operand where it is decoded, at the first use.
   uint64_t decodedWords =
@@ -296,16 +301,16 @@ Value Deserializer::materializeSpecConstantUse(uint32_t id,
 
   // Only what `getValue` materialises resolves inside; the function's values stay out of reach.
   bool outermost = specConstOperationsInProgress.empty();
-  if (outermost) valueMap.swap(valuesOutsideSpecConstant);
+  if (outermost) d.valueMap.swap(valuesOutsideSpecConstant);
   specConstOperationsInProgress.push_back(id);
   Value result = buildSpecConstantOperation(id, operation);
   specConstOperationsInProgress.pop_back();
-  if (outermost) valueMap.swap(valuesOutsideSpecConstant);
+  if (outermost) d.valueMap.swap(valuesOutsideSpecConstant);
   return result;
 }
 
-Value Deserializer::buildSpecConstantOperation(uint32_t id,
-                                               SpecConstOperationMaterializationInfo &operation) {
+Value Deserializer::State::buildSpecConstantOperation(
+    uint32_t id, SpecConstOperationMaterializationInfo &operation) {
   // The literals after the operands decode to the same attributes at every use: a use after the
   // first decodes the operands alone and takes the attributes the first made. A decoration of
   // the placeholder, which joins the attributes, keeps every use decoding in full.
@@ -320,19 +325,19 @@ Value Deserializer::buildSpecConstantOperation(uint32_t id,
   words.append(decodedOperands.begin(), decodedOperands.end());
   // Straight to the dispatcher, where every enclosable instruction is routed anyway: the routing
   // would first look at the stream for continuations of a composite construction.
-  if (zarn::failed(dispatchToAutogenDeserialization(operation.enclosedOpcode, words)))
+  if (zarn::failed(d.dispatchToAutogenDeserialization(operation.enclosedOpcode, words)))
     return Value();
 
   // The enclosed operation is the one just created: right before the insertion point, in the
   // block that holds it, which a phi value's predecessor makes another than `curBlock`.
-  Value enclosedResult = valueMap.lookup(kPlaceholderResultId);
-  valueMap.erase(kPlaceholderResultId);
+  Value enclosedResult = d.valueMap.lookup(kPlaceholderResultId);
+  d.valueMap.erase(kPlaceholderResultId);
   Operation *enclosed = enclosedResult ? enclosedResult.getDefiningOp() : nullptr;
-  Block *block = opBuilder.getInsertionBlock();
-  auto point = opBuilder.getInsertionPoint();
+  Block *block = d.opBuilder.getInsertionBlock();
+  auto point = d.opBuilder.getInsertionPoint();
   if (!enclosed || enclosed->getBlock() != block || point == block->begin() ||
       &*std::prev(point) != enclosed) {
-    emitError(unknownLoc, "OpSpecConstantOp <id> ")
+    emitError(d.unknownLoc, "OpSpecConstantOp <id> ")
         << id << " encloses an instruction that makes no value";
     return Value();
   }
@@ -343,14 +348,14 @@ Value Deserializer::buildSpecConstantOperation(uint32_t id,
     operation.literalAttributes = enclosed->getAttrDictionary();
   }
 
-  Location loc = createFileLineColLoc(opBuilder);
-  auto wrapper = SpecConstantOperationOp::create(opBuilder, loc, enclosedResult.getType());
-  auto *body = Block::create(context);
+  Location loc = d.createFileLineColLoc(d.opBuilder);
+  auto wrapper = SpecConstantOperationOp::create(d.opBuilder, loc, enclosedResult.getType());
+  auto *body = Block::create(d.context);
   wrapper.getBody().push_back(body);
   enclosed->moveBefore(body, body->end());
-  OpBuilder::InsertionGuard guard(opBuilder);
-  opBuilder.setInsertionPointToEnd(body);
-  YieldOp::create(opBuilder, loc, enclosedResult);
+  OpBuilder::InsertionGuard guard(d.opBuilder);
+  d.opBuilder.setInsertionPointToEnd(body);
+  YieldOp::create(d.opBuilder, loc, enclosedResult);
   return wrapper->getResult(0);
 }
 

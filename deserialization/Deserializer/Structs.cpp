@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "Deserializer/State.h"
 #include "vesk/IR/BuiltinAttributes.h"
 #include "vesk/IR/BuiltinTypes.h"
 #include "vesk/IR/Diagnostics.h"
@@ -49,7 +50,7 @@ zarn::LogicalResult Deserializer::processStructType(zarn::ArrayRef<uint32_t> ope
   if (operands.empty()) return emitError(unknownLoc, "OpTypeStruct must have at least result <id>");
   uint32_t id = operands[0];
   zarn::StringRef name = nameMap.lookup(id);
-  if (operands.size() == 1) return processEmptyStructType(id, name);
+  if (operands.size() == 1) return state->processEmptyStructType(id, name);
 
   zarn::SmallVector<Type, 4> memberTypes;
   zarn::SmallVector<std::pair<uint32_t, uint32_t>, 0> unresolved;
@@ -66,8 +67,9 @@ zarn::LogicalResult Deserializer::processStructType(zarn::ArrayRef<uint32_t> ope
   zarn::SmallVector<uint32_t, 0> offsets;
   zarn::SmallVector<StructType::MemberDecorationInfo, 0> memberDecorations;
   zarn::SmallVector<StructType::StructDecorationInfo, 0> structDecorations;
-  if (zarn::failed(readMemberDecorations(id, memberTypes.size(), offsets, memberDecorations)) ||
-      zarn::failed(readStructDecorations(id, structDecorations)))
+  if (zarn::failed(
+          state->readMemberDecorations(id, memberTypes.size(), offsets, memberDecorations)) ||
+      zarn::failed(state->readStructDecorations(id, structDecorations)))
     return zarn::failure();
 
   if (name.empty()) {
@@ -85,29 +87,29 @@ zarn::LogicalResult Deserializer::processStructType(zarn::ArrayRef<uint32_t> ope
 
   if (unresolved.empty()) {
     StructType type =
-        getNamedStruct(name, {memberTypes, offsets, memberDecorations, structDecorations});
+        state->getNamedStruct(name, {memberTypes, offsets, memberDecorations, structDecorations});
     if (!type) return emitError(unknownLoc, "OpTypeStruct <id> ") << id << " has an invalid body";
     typeMap[id] = type;
     return zarn::success();
   }
 
   // Stored before its body, so that the pointers that complete it can point to it.
-  StructType type = claimStructAwaitingBody(name);
+  StructType type = state->claimStructAwaitingBody(name);
   typeMap[id] = type;
   auto entryIndex = static_cast<uint32_t>(deferredStructTypeInfos.size());
   for (auto [pointerId, memberIndex] : unresolved)
-    structMembersAwaitingPointer[pointerId].emplace_back(entryIndex, memberIndex);
-  deferredStructPendingMembers.push_back(static_cast<uint32_t>(unresolved.size()));
+    state->structMembersAwaitingPointer[pointerId].emplace_back(entryIndex, memberIndex);
+  state->deferredStructPendingMembers.push_back(static_cast<uint32_t>(unresolved.size()));
   deferredStructTypeInfos.push_back(DeferredStructTypeInfo{
       type, std::move(unresolved), std::move(memberTypes), std::move(offsets),
       std::move(memberDecorations), std::move(structDecorations)});
   return zarn::success();
 }
 
-zarn::LogicalResult Deserializer::processEmptyStructType(uint32_t id, zarn::StringRef name) {
-  StructType type = name.empty() ? StructType::getEmpty(context) : getNamedStruct(name, {});
-  if (!type) return emitError(unknownLoc, "OpTypeStruct <id> ") << id << " has an invalid body";
-  typeMap[id] = type;
+zarn::LogicalResult Deserializer::State::processEmptyStructType(uint32_t id, zarn::StringRef name) {
+  StructType type = name.empty() ? StructType::getEmpty(d.context) : getNamedStruct(name, {});
+  if (!type) return emitError(d.unknownLoc, "OpTypeStruct <id> ") << id << " has an invalid body";
+  d.typeMap[id] = type;
   return zarn::success();
 }
 
@@ -130,16 +132,16 @@ zarn::LogicalResult trySetBody(StructType type, const StructBody &body) {
 }
 }  // namespace
 
-StructType Deserializer::getNamedStruct(zarn::StringRef name, const StructBody &body) {
-  StructType type = StructType::getIdentified(context, name);
+StructType Deserializer::State::getNamedStruct(zarn::StringRef name, const StructBody &body) {
+  StructType type = StructType::getIdentified(d.context, name);
   if (!structsAwaitingBody.contains(type) && zarn::succeeded(trySetBody(type, body))) return type;
 
   // Another body has the name: this one is a type of its own under a variant of it.
-  Type key = literalStructOf(context, body);
+  Type key = literalStructOf(d.context, body);
   if (!key) return {};
   StructNameVariants &variants = structNameVariants[name];
   if (variants.byBody.empty() && type.hasBody())
-    variants.byBody.try_emplace(literalStructOf(context, bodyOf(type)), type);
+    variants.byBody.try_emplace(literalStructOf(d.context, bodyOf(type)), type);
   if (StructType known = variants.byBody.lookup(key)) return known;
   StructType variant = nextStructVariant(name, variants, [&](StructType candidate) {
     return zarn::succeeded(trySetBody(candidate, body));
@@ -148,27 +150,28 @@ StructType Deserializer::getNamedStruct(zarn::StringRef name, const StructBody &
   return variant;
 }
 
-StructType Deserializer::claimStructAwaitingBody(zarn::StringRef name) {
+StructType Deserializer::State::claimStructAwaitingBody(zarn::StringRef name) {
   auto isFree = [](StructType candidate) { return !candidate.hasBody(); };
-  StructType type = StructType::getIdentified(context, name);
+  StructType type = StructType::getIdentified(d.context, name);
   if (!isFree(type) || structsAwaitingBody.contains(type))
     type = nextStructVariant(name, structNameVariants[name], isFree);
   structsAwaitingBody.insert(type);
   return type;
 }
 
-zarn::LogicalResult Deserializer::setAwaitedStructBody(StructType type, const StructBody &body) {
+zarn::LogicalResult Deserializer::State::setAwaitedStructBody(StructType type,
+                                                              const StructBody &body) {
   structsAwaitingBody.erase(type);
   if (zarn::succeeded(trySetBody(type, body))) return zarn::success();
-  return emitError(unknownLoc, "OpTypeStruct \"")
+  return emitError(d.unknownLoc, "OpTypeStruct \"")
          << type.getIdentifier() << "\" has an invalid body";
 }
 
 template <typename Takes>
-StructType Deserializer::nextStructVariant(zarn::StringRef name, StructNameVariants &variants,
-                                           Takes takes) {
+StructType Deserializer::State::nextStructVariant(zarn::StringRef name,
+                                                  StructNameVariants &variants, Takes takes) {
   if (!spelledNamesGathered) {
-    nameMap.forEach([&](uint32_t, zarn::StringRef spelled) { spelledNames.insert(spelled); });
+    d.nameMap.forEach([&](uint32_t, zarn::StringRef spelled) { spelledNames.insert(spelled); });
     spelledNamesGathered = true;
   }
   zarn::SmallVector<char, 64> buffer;
@@ -178,18 +181,18 @@ StructType Deserializer::nextStructVariant(zarn::StringRef name, StructNameVaria
     (zarn::Twine(name) + "_" + zarn::Twine(variants.nextSuffix)).toVector(buffer);
     zarn::StringRef candidateName(buffer.data(), buffer.size());
     if (spelledNames.contains(candidateName)) continue;
-    StructType candidate = StructType::getIdentified(context, candidateName);
+    StructType candidate = StructType::getIdentified(d.context, candidateName);
     if (structsAwaitingBody.contains(candidate) || !takes(candidate)) continue;
     ++variants.nextSuffix;
     return candidate;
   }
 }
 
-zarn::LogicalResult Deserializer::readMemberDecorations(
+zarn::LogicalResult Deserializer::State::readMemberDecorations(
     uint32_t id, size_t numMembers, zarn::SmallVectorImpl<uint32_t> &offsets,
     zarn::SmallVectorImpl<StructType::MemberDecorationInfo> &memberDecorations) {
-  auto structEntry = memberDecorationMap.find(id);
-  if (structEntry == memberDecorationMap.end()) return zarn::success();
+  auto structEntry = d.memberDecorationMap.find(id);
+  if (structEntry == d.memberDecorationMap.end()) return zarn::success();
 
   // Members in order, and each member's decorations by number, so that equal structs come out
   // equal whatever order their decorations were given in.
@@ -203,32 +206,32 @@ zarn::LogicalResult Deserializer::readMemberDecorations(
     return std::pair(std::get<0>(a), std::get<1>(a)) < std::pair(std::get<0>(b), std::get<1>(b));
   });
 
-  IntegerType i32 = IntegerType::get(context, 32);
+  IntegerType i32 = IntegerType::get(d.context, 32);
   for (auto &[memberIndex, decoration, literals] : entries) {
     if (decoration == Decoration::Offset) {
       if (literals.empty())
-        return emitError(unknownLoc, "OpMemberDecorate with Offset on member ")
+        return emitError(d.unknownLoc, "OpMemberDecorate with Offset on member ")
                << memberIndex << " of OpTypeStruct <id> " << id << " has no offset literal";
       if (offsets.empty()) offsets.assign(numMembers, 0);
       offsets[memberIndex] = literals.front();
       continue;
     }
     Attribute value =
-        literals.empty() ? Attribute(UnitAttr::get(context))
+        literals.empty() ? Attribute(UnitAttr::get(d.context))
                          : Attribute(IntegerAttr::get(i32, static_cast<int64_t>(literals.front())));
     memberDecorations.push_back({memberIndex, decoration, value});
   }
   return zarn::success();
 }
 
-zarn::LogicalResult Deserializer::readStructDecorations(
+zarn::LogicalResult Deserializer::State::readStructDecorations(
     uint32_t id, zarn::SmallVectorImpl<StructType::StructDecorationInfo> &structDecorations) {
-  auto entry = decorations.find(id);
-  if (entry == decorations.end()) return zarn::success();
+  auto entry = d.decorations.find(id);
+  if (entry == d.decorations.end()) return zarn::success();
   for (const NamedAttribute &attr : entry->second.getAttrs()) {
     std::optional<Decoration> decoration = decorationOfAttributeName(attr.getNameStr());
     if (!decoration)
-      return emitError(unknownLoc, "OpTypeStruct <id> ")
+      return emitError(d.unknownLoc, "OpTypeStruct <id> ")
              << id << " carries the attribute '" << attr.getNameStr()
              << "', which names no decoration";
     structDecorations.push_back({*decoration, attr.getValue()});
@@ -236,7 +239,7 @@ zarn::LogicalResult Deserializer::readStructDecorations(
   return zarn::success();
 }
 
-zarn::LogicalResult Deserializer::completeDeferredStructs(uint32_t pointerId, Type pointer) {
+zarn::LogicalResult Deserializer::State::completeDeferredStructs(uint32_t pointerId, Type pointer) {
   auto waiting = structMembersAwaitingPointer.find(pointerId);
   if (waiting == structMembersAwaitingPointer.end()) return zarn::success();
   zarn::SmallVector<std::pair<uint32_t, uint32_t>, 2> members = std::move(waiting->second);
@@ -244,7 +247,7 @@ zarn::LogicalResult Deserializer::completeDeferredStructs(uint32_t pointerId, Ty
 
   // Members were recorded struct by struct, so structs complete in the order they came.
   for (auto [entryIndex, memberIndex] : members) {
-    DeferredStructTypeInfo &info = deferredStructTypeInfos[entryIndex];
+    DeferredStructTypeInfo &info = d.deferredStructTypeInfos[entryIndex];
     info.memberTypes[memberIndex] = pointer;
     if (--deferredStructPendingMembers[entryIndex] != 0) continue;
     info.unresolvedMemberTypes.clear();
@@ -256,18 +259,18 @@ zarn::LogicalResult Deserializer::completeDeferredStructs(uint32_t pointerId, Ty
   // Completed entries keep their place while later ones wait, so the recorded indices hold.
   while (!deferredStructPendingMembers.empty() && deferredStructPendingMembers.back() == 0) {
     deferredStructPendingMembers.pop_back();
-    deferredStructTypeInfos.pop_back();
+    d.deferredStructTypeInfos.pop_back();
   }
   return zarn::success();
 }
 
-zarn::LogicalResult Deserializer::diagnoseIncompleteStructTypes() {
-  for (size_t i = 0; i < deferredStructTypeInfos.size(); ++i) {
+zarn::LogicalResult Deserializer::State::diagnoseIncompleteStructTypes() {
+  for (size_t i = 0; i < d.deferredStructTypeInfos.size(); ++i) {
     if (deferredStructPendingMembers[i] == 0) continue;
-    const DeferredStructTypeInfo &info = deferredStructTypeInfos[i];
+    const DeferredStructTypeInfo &info = d.deferredStructTypeInfos[i];
     for (auto [pointerId, memberIndex] : info.unresolvedMemberTypes) {
       if (info.memberTypes[memberIndex]) continue;
-      return emitError(unknownLoc, "OpTypeStruct \"")
+      return emitError(d.unknownLoc, "OpTypeStruct \"")
              << info.deferredStructType.getIdentifier() << "\" has member " << memberIndex
              << " of forward-declared pointer type <id> " << pointerId
              << ", which no OpTypePointer defines";

@@ -56,6 +56,7 @@
 #include "Deserializer/Branches.h"
 #include "Deserializer/Limits.h"
 #include "Deserializer/Prefetch.h"
+#include "Deserializer/State.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 #include "vesk/spirv/Deserializer.h"
@@ -1119,18 +1120,21 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
   // The entries are this body's: the end of every function and graph empties the list.
   Region &body = curFunction->getBody();
   (void)splitSelectionHeader();
-  ControlFlowStructurizer structurizer(body, blockGraph, constructWorklist, crossBlockValues,
-                                       innerBranchBlocks, unknownLoc, materializedNames.constant,
-                                       materializedNames.undef, materializedNames.value);
+  State &s = *state;
+  ControlFlowStructurizer structurizer(
+      body, s.blockGraph, s.constructWorklist, s.crossBlockValues, s.innerBranchBlocks, unknownLoc,
+      s.materializedNames.constant, s.materializedNames.undef, s.materializedNames.value);
   zarn::LogicalResult result = structurizer.run();
   // Nothing of this body may be met again as a construct of the next one.
-  constructWorklist.clear();
+  s.constructWorklist.clear();
   return result;
 }
 
 zarn::LogicalResult Deserializer::splitSelectionHeader() {
   // Most headers hold more than their branch and split anyway: the merge blocks are gathered
   // only once a header needs asking.
+  BlockGraph &blockGraph = state->blockGraph;
+  auto &constructWorklist = state->constructWorklist;
   std::vector<bool> mergeTargets;
   auto isMergeTarget = [&](uint32_t block) {
     if (mergeTargets.empty()) {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "Deserializer/Limits.h"
+#include "Deserializer/State.h"
 #include "vesk/IR/BuiltinAttributes.h"
 #include "vesk/IR/BuiltinTypes.h"
 #include "vesk/IR/Diagnostics.h"
@@ -49,11 +50,11 @@ zarn::LogicalResult Deserializer::processType(Opcode opcode, zarn::ArrayRef<uint
       typeMap[operands[0]] = IntegerType::get(context, 1);
       return zarn::success();
     case Opcode::OpTypeInt:
-      return processIntegerType(operands);
+      return state->processIntegerType(operands);
     case Opcode::OpTypeFloat:
-      return processFloatType(operands);
+      return state->processFloatType(operands);
     case Opcode::OpTypeVector:
-      return processVectorType(operands);
+      return state->processVectorType(operands);
     case Opcode::OpTypeMatrix:
       return processMatrixType(operands);
     case Opcode::OpTypeImage:
@@ -85,69 +86,70 @@ zarn::LogicalResult Deserializer::processType(Opcode opcode, zarn::ArrayRef<uint
   }
 }
 
-zarn::LogicalResult Deserializer::processIntegerType(zarn::ArrayRef<uint32_t> operands) {
+zarn::LogicalResult Deserializer::State::processIntegerType(zarn::ArrayRef<uint32_t> operands) {
   if (operands.size() != 3)
-    return emitError(unknownLoc, "OpTypeInt must have bitwidth and signedness parameters");
+    return emitError(d.unknownLoc, "OpTypeInt must have bitwidth and signedness parameters");
   IntegerType::SignednessSemantics sign =
       operands[2] == 1 ? IntegerType::Signed : IntegerType::Signless;
-  IntegerType type = IntegerType::getChecked(context, operands[1], sign);
+  IntegerType type = IntegerType::getChecked(d.context, operands[1], sign);
   if (!type)
-    return emitError(unknownLoc, "unsupported OpTypeInt bitwidth: ")
+    return emitError(d.unknownLoc, "unsupported OpTypeInt bitwidth: ")
            << operands[1] << " (1 to " << kMaxIntegerWidth << " bits are supported)";
-  typeMap[operands[0]] = type;
+  d.typeMap[operands[0]] = type;
   return zarn::success();
 }
 
-zarn::LogicalResult Deserializer::processFloatType(zarn::ArrayRef<uint32_t> operands) {
+zarn::LogicalResult Deserializer::State::processFloatType(zarn::ArrayRef<uint32_t> operands) {
   Type type;
   if (operands.size() == 2) {
     switch (operands[1]) {
       case 64:
-        type = FloatType::getF64(context);
+        type = FloatType::getF64(d.context);
         break;
       case 32:
-        type = FloatType::getF32(context);
+        type = FloatType::getF32(d.context);
         break;
       case 16:
-        type = FloatType::getF16(context);
+        type = FloatType::getF16(d.context);
         break;
       default:
-        return emitError(unknownLoc, "unsupported OpTypeFloat bitwidth: ") << operands[1];
+        return emitError(d.unknownLoc, "unsupported OpTypeFloat bitwidth: ") << operands[1];
     }
   } else if (operands.size() == 3) {
     uint32_t width = operands[1], encoding = operands[2];
     if (encoding == kBFloat16Encoding && width == 16)
-      type = FloatType::getBF16(context);
+      type = FloatType::getBF16(d.context);
     else if (encoding == kFloat8E4M3Encoding && width == 8)
-      type = FloatType::getF8E4M3FN(context);
+      type = FloatType::getF8E4M3FN(d.context);
     else if (encoding == kFloat8E5M2Encoding && width == 8)
-      type = FloatType::getF8E5M2(context);
+      type = FloatType::getF8E5M2(d.context);
     else
-      return emitError(unknownLoc, "unsupported OpTypeFloat FP encoding: ")
+      return emitError(d.unknownLoc, "unsupported OpTypeFloat FP encoding: ")
              << encoding << " and bitWidth " << width;
   } else {
-    return emitError(unknownLoc,
+    return emitError(d.unknownLoc,
                      "OpTypeFloat expects either 2 operands (type, bitwidth) or 3 operands (type, "
                      "bitwidth, encoding), but got ")
            << operands.size();
   }
-  typeMap[operands[0]] = type;
+  d.typeMap[operands[0]] = type;
   return zarn::success();
 }
 
-zarn::LogicalResult Deserializer::processVectorType(zarn::ArrayRef<uint32_t> operands) {
+zarn::LogicalResult Deserializer::State::processVectorType(zarn::ArrayRef<uint32_t> operands) {
   if (operands.size() != 3)
-    return emitError(unknownLoc, "OpTypeVector must have element type and count parameters");
-  Type componentType = getType(operands[1]);
+    return emitError(d.unknownLoc, "OpTypeVector must have element type and count parameters");
+  Type componentType = d.getType(operands[1]);
   if (!componentType)
-    return emitError(unknownLoc, "OpTypeVector references undefined <id> ") << operands[1];
-  if (operands[2] == 0) return emitError(unknownLoc, "OpTypeVector must have at least 1 component");
+    return emitError(d.unknownLoc, "OpTypeVector references undefined <id> ") << operands[1];
+  if (operands[2] == 0)
+    return emitError(d.unknownLoc, "OpTypeVector must have at least 1 component");
   int64_t count = operands[2];
   VectorType type = VectorType::getChecked(zarn::ArrayRef<int64_t>(count), componentType);
   if (!type)
-    return emitError(unknownLoc, "OpTypeVector component type must be a scalar, not ")
+    return emitError(d.unknownLoc, "OpTypeVector component type must be a scalar, not ")
            << componentType;
-  typeMap[operands[0]] = type;
+  d.typeMap[operands[0]] = type;
   return zarn::success();
 }
 
@@ -246,7 +248,7 @@ zarn::LogicalResult Deserializer::processOpTypePointer(zarn::ArrayRef<uint32_t> 
     return emitError(unknownLoc, "unknown OpTypePointer pointee type <id> ") << operands[2];
   Type pointer = PointerType::getChecked(pointee, static_cast<StorageClass>(operands[1]));
   typeMap[operands[0]] = pointer;
-  return completeDeferredStructs(operands[0], pointer);
+  return state->completeDeferredStructs(operands[0], pointer);
 }
 
 zarn::LogicalResult Deserializer::processFunctionType(zarn::ArrayRef<uint32_t> operands) {
@@ -299,33 +301,34 @@ zarn::LogicalResult Deserializer::processTensorARMType(zarn::ArrayRef<uint32_t> 
       return emitError(unknownLoc, "OpTypeTensorARM rank ")
              << rankValue.getZExtValue() << " exceeds the limit of " << limits::kMaxTensorRank;
     shape.append(static_cast<size_t>(rankValue.getZExtValue()), kDynamicSize);
-  } else if (zarn::failed(readTensorShape(operands[3], shape))) {
+  } else if (zarn::failed(state->readTensorShape(operands[3], shape))) {
     return zarn::failure();
   }
   typeMap[operands[0]] = TensorArmType::getChecked(shape, elementType);
   return zarn::success();
 }
 
-zarn::LogicalResult Deserializer::readTensorShape(uint32_t shapeId,
-                                                  zarn::SmallVectorImpl<int64_t> &shape) {
-  const auto *constant = constantMap.getPointer(shapeId);
+zarn::LogicalResult Deserializer::State::readTensorShape(uint32_t shapeId,
+                                                         zarn::SmallVectorImpl<int64_t> &shape) {
+  const auto *constant = d.constantMap.getPointer(shapeId);
   ArrayAttr dims = constant ? dyn_cast_or_null<ArrayAttr>(constant->first) : ArrayAttr();
   if (!dims)
-    return emitError(unknownLoc,
+    return emitError(d.unknownLoc,
                      "OpTypeTensorARM shape must come from a constant instruction of type "
                      "OpTypeArray");
   if (dims.size() > limits::kMaxTensorRank)
-    return emitError(unknownLoc, "OpTypeTensorARM rank ")
+    return emitError(d.unknownLoc, "OpTypeTensorARM rank ")
            << dims.size() << " exceeds the limit of " << limits::kMaxTensorRank;
   shape.reserve(dims.size());
   for (Attribute dim : dims) {
     IntegerAttr size = dyn_cast_or_null<IntegerAttr>(dim);
-    if (!size) return emitError(unknownLoc, "OpTypeTensorARM shape has an invalid dimension size");
+    if (!size)
+      return emitError(d.unknownLoc, "OpTypeTensorARM shape has an invalid dimension size");
     // Signed at the constant's width, so that a 32-bit all-ones is the dynamic -1; a wider
     // constant is not cut to its low word, which would give another size.
     int64_t value = size.getValue().getSExtValue();
     if (!fitsInInt32(value))
-      return emitError(unknownLoc, "OpTypeTensorARM shape has a dimension size of ")
+      return emitError(d.unknownLoc, "OpTypeTensorARM shape has a dimension size of ")
              << value << ", which exceeds 32 bits";
     shape.push_back(value);
   }

@@ -1,3 +1,4 @@
+#include "Deserializer/State.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 #include "vesk/IR/SymbolTable.h"
@@ -34,65 +35,68 @@ Type defaultValueTypeOf(Operation *op) {
 SymbolRefAttr symbolOf(Operation *op) { return SymbolRefAttr::get(SymbolTable::getSymbolName(op)); }
 }  // namespace
 
-void Deserializer::initMaterializedNames() {
+void Deserializer::State::initMaterializedNames() {
   materializedNames = {
-      context->getOperationName(ConstantOp::getOperationName()),
-      context->getOperationName(EXTConstantCompositeReplicateOp::getOperationName()),
-      context->getOperationName(AddressOfOp::getOperationName()),
-      context->getOperationName(ReferenceOfOp::getOperationName()),
-      context->getOperationName(UndefOp::getOperationName()),
-      context->getOperationName(GraphConstantARMOp::getOperationName()),
-      StringAttr::get(context, kConstantValueAttr),
-      StringAttr::get(context, kAddressOfVariableAttr),
-      StringAttr::get(context, kReferenceOfSpecConstAttr),
-      StringAttr::get(context, kGraphConstantIdAttr)};
+      d.context->getOperationName(ConstantOp::getOperationName()),
+      d.context->getOperationName(EXTConstantCompositeReplicateOp::getOperationName()),
+      d.context->getOperationName(AddressOfOp::getOperationName()),
+      d.context->getOperationName(ReferenceOfOp::getOperationName()),
+      d.context->getOperationName(UndefOp::getOperationName()),
+      d.context->getOperationName(GraphConstantARMOp::getOperationName()),
+      StringAttr::get(d.context, kConstantValueAttr),
+      StringAttr::get(d.context, kAddressOfVariableAttr),
+      StringAttr::get(d.context, kReferenceOfSpecConstAttr),
+      StringAttr::get(d.context, kGraphConstantIdAttr)};
 }
 
 Value Deserializer::getValue(uint32_t id) {
-  if (uint16_t kinds = idKinds.lookup(id) & kMaterializedIds) return materializeValue(id, kinds);
+  if (uint16_t kinds = state->idKinds.lookup(id) & State::kMaterializedIds)
+    return state->materializeValue(id, kinds);
   return valueMap.lookup(id);
 }
 
 // The first table that holds the id wins, in this order, whatever else holds it too.
-Value Deserializer::materializeValue(uint32_t id, uint16_t kinds) {
+Value Deserializer::State::materializeValue(uint32_t id, uint16_t kinds) {
   if (kinds & kConstantId) {
     // A constant's entry never changes once made, nor does what its uses get.
     ConstantUse use = constantUses.lookup(id);
     if (!use.attributes) {
-      if (const auto *constant = constantMap.getPointer(id)) {
+      if (const auto *constant = d.constantMap.getPointer(id)) {
         auto [value, type] = *constant;
-        use = {type, DictionaryAttr::get(context, NamedAttribute(materializedNames.value, value))};
+        use = {type,
+               DictionaryAttr::get(d.context, NamedAttribute(materializedNames.value, value))};
         constantUses.insert_or_assign(id, use);
       }
     }
     if (use.attributes) {
-      LocationAttr recorded = constantLocMap.lookup(id);
-      return createMaterialized(recorded ? Location(recorded) : unknownLoc,
+      LocationAttr recorded = d.constantLocMap.lookup(id);
+      return createMaterialized(recorded ? Location(recorded) : d.unknownLoc,
                                 materializedNames.constant, use.type, use.attributes);
     }
   }
   if (kinds & kConstantCompositeReplicateId) {
-    if (auto replicated = getConstantCompositeReplicate(id))
+    if (auto replicated = d.getConstantCompositeReplicate(id))
       return createMaterialized(
-          unknownLoc, materializedNames.constantCompositeReplicate, replicated->second,
-          DictionaryAttr::get(context, NamedAttribute(materializedNames.value, replicated->first)));
+          d.unknownLoc, materializedNames.constantCompositeReplicate, replicated->second,
+          DictionaryAttr::get(d.context,
+                              NamedAttribute(materializedNames.value, replicated->first)));
   }
   if (kinds & kGlobalVariableId) {
-    if (GlobalVariableOp variable = globalVariableMap.lookup(id)) {
+    if (GlobalVariableOp variable = d.globalVariableMap.lookup(id)) {
       if (Value use = createSymbolUse(id, materializedNames.addressOf, variable.getOperation(),
                                       typeAttrOf, materializedNames.variable))
         return use;
     }
   }
   if (kinds & kSpecConstantId) {
-    if (SpecConstantOp constant = getSpecConstant(id)) {
+    if (SpecConstantOp constant = d.getSpecConstant(id)) {
       if (Value use = createSymbolUse(id, materializedNames.referenceOf, constant.getOperation(),
                                       defaultValueTypeOf, materializedNames.specConst))
         return use;
     }
   }
   if (kinds & kSpecConstantCompositeId) {
-    if (SpecConstantCompositeOp composite = getSpecConstantComposite(id)) {
+    if (SpecConstantCompositeOp composite = d.getSpecConstantComposite(id)) {
       if (Value use = createSymbolUse(id, materializedNames.referenceOf, composite.getOperation(),
                                       typeAttrOf, materializedNames.specConst))
         return use;
@@ -100,7 +104,7 @@ Value Deserializer::materializeValue(uint32_t id, uint16_t kinds) {
   }
   if (kinds & kSpecConstantCompositeReplicateId) {
     if (EXTSpecConstantCompositeReplicateOp replicated =
-            specConstCompositeReplicateMap.lookup(id)) {
+            d.specConstCompositeReplicateMap.lookup(id)) {
       if (Value use = createSymbolUse(id, materializedNames.referenceOf, replicated.getOperation(),
                                       typeAttrOf, materializedNames.specConst))
         return use;
@@ -108,49 +112,49 @@ Value Deserializer::materializeValue(uint32_t id, uint16_t kinds) {
   }
   if (kinds & kSpecConstantOperationId) {
     // The table gains no entry while a use is materialised, so the entry stays where it is.
-    auto operation = specConstOperationMap.find(id);
-    if (operation != specConstOperationMap.end())
+    auto operation = d.specConstOperationMap.find(id);
+    if (operation != d.specConstOperationMap.end())
       return materializeSpecConstantUse(id, operation->second);
   }
   if (kinds & kUndefId) {
-    if (Type type = getUndefType(id))
-      return createMaterialized(unknownLoc, materializedNames.undef, type, DictionaryAttr());
+    if (Type type = d.getUndefType(id))
+      return createMaterialized(d.unknownLoc, materializedNames.undef, type, DictionaryAttr());
   }
   if (kinds & kGraphConstantId) {
-    if (auto graphConstant = getGraphConstantARM(id))
+    if (auto graphConstant = d.getGraphConstantARM(id))
       return createMaterialized(
-          unknownLoc, materializedNames.graphConstant, graphConstant->resultType,
-          DictionaryAttr::get(context, NamedAttribute(materializedNames.graphConstantId,
-                                                      graphConstant->graphConstantId)));
+          d.unknownLoc, materializedNames.graphConstant, graphConstant->resultType,
+          DictionaryAttr::get(d.context, NamedAttribute(materializedNames.graphConstantId,
+                                                        graphConstant->graphConstantId)));
   }
-  return valueMap.lookup(id);
+  return d.valueMap.lookup(id);
 }
 
-Value Deserializer::createMaterialized(Location loc, OperationName name, Type type,
-                                       DictionaryAttr attributes) {
+Value Deserializer::State::createMaterialized(Location loc, OperationName name, Type type,
+                                              DictionaryAttr attributes) {
   Operation *op = Operation::createLeaf(loc, name, type, nullptr, 0, attributes);
-  opBuilder.insert(op);
+  d.opBuilder.insert(op);
   return op->getResult(0);
 }
 
-Value Deserializer::createSymbolUse(uint32_t id, OperationName name, Operation *symbolOp,
-                                    Type (*typeOf)(Operation *), StringAttr attrName) {
+Value Deserializer::State::createSymbolUse(uint32_t id, OperationName name, Operation *symbolOp,
+                                           Type (*typeOf)(Operation *), StringAttr attrName) {
   DictionaryAttr source = symbolOp->getAttrDictionary();
   SymbolUseForm &form = symbolUseForms[id];
   if (form.source != source || form.name != name || !form.source) {
     Type type = typeOf(symbolOp);
     if (!type) return Value();
     form = {source, name, type,
-            DictionaryAttr::get(context, NamedAttribute(attrName, symbolOf(symbolOp)))};
+            DictionaryAttr::get(d.context, NamedAttribute(attrName, symbolOf(symbolOp)))};
   }
-  return createMaterialized(unknownLoc, name, form.type, form.attributes);
+  return createMaterialized(d.unknownLoc, name, form.type, form.attributes);
 }
 
-DictionaryAttr Deserializer::getDecorationDictionary(uint32_t id) {
+DictionaryAttr Deserializer::State::getDecorationDictionary(uint32_t id) {
   if (!(idKinds.lookup(id) & kDecoratedId)) return DictionaryAttr();
-  auto recorded = decorations.find(id);
-  if (recorded == decorations.end() || recorded->second.empty()) return DictionaryAttr();
-  return recorded->second.getDictionary(context);
+  auto recorded = d.decorations.find(id);
+  if (recorded == d.decorations.end() || recorded->second.empty()) return DictionaryAttr();
+  return recorded->second.getDictionary(d.context);
 }
 
 IntegerAttr Deserializer::getConstantInt(uint32_t id) {
@@ -198,7 +202,7 @@ zarn::LogicalResult Deserializer::processUndef(zarn::ArrayRef<uint32_t> operands
   Type type = typeMap.lookup(operands[0]);
   if (!type) return emitError(unknownLoc, "unknown type <id> with OpUndef instruction");
   undefMap.insert_or_assign(operands[1], type);
-  markId(operands[1], kUndefId);
+  state->markId(operands[1], State::kUndefId);
   return zarn::success();
 }
 

@@ -1,6 +1,7 @@
 #include "decoders/Template.h"
 
 #include "DeserializeOps/LeafBuilder.h"
+#include "Deserializer/State.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 #include "vesk/IR/OperationSupport.h"
@@ -43,19 +44,24 @@ struct DecodedOperation {
 }  // namespace decoders
 using decoders::DecodedOperation;
 
-zarn::LogicalResult Deserializer::decodeLayout(const Layout &layout,
-                                               zarn::ArrayRef<uint32_t> words) {
+zarn::LogicalResult Deserializer::State::decodeLayout(const Layout &layout,
+                                                      zarn::ArrayRef<uint32_t> words) {
   DecodedResult result;
   if (layout.hasResult && failed(readResult(words, kResultMessages, layout.className, result)))
     return zarn::failure();
   size_t wordIndex = layout.hasResult ? kResultWords : 0;
 
+  // Sized here rather than with the run: the core includes nothing of the layers above it.
+  if (layoutNames.empty()) [[unlikely]] {
+    layoutNames.resize(decoders::kNumRows);
+    alignmentAttrName = StringAttr::get(d.context, decoders::kAlignmentAttrName);
+  }
   LayoutNames &names = layoutNames[layout.row];
   if (!names.name) [[unlikely]] {
-    names.name = context->getOperationName(layout.operationName);
+    names.name = d.context->getOperationName(layout.operationName);
     for (const Item &item : layout.items)
       names.itemNames.push_back(item.name.empty() ? StringAttr()
-                                                  : StringAttr::get(context, item.name));
+                                                  : StringAttr::get(d.context, item.name));
   }
   DecodedOperation decoded{names.itemNames.data(), {}, {}};
   for (const Item &item : layout.items) {
@@ -63,7 +69,7 @@ zarn::LogicalResult Deserializer::decodeLayout(const Layout &layout,
     if (failed(decodeItem(layout, item, words, wordIndex, decoded))) return zarn::failure();
   }
   if (wordIndex != words.size())
-    return emitError(unknownLoc, "found more operands than expected when deserializing ")
+    return emitError(d.unknownLoc, "found more operands than expected when deserializing ")
            << layout.className << ", only " << wordIndex << " of " << words.size() << " processed";
 
   DictionaryAttr decorations =
@@ -72,16 +78,16 @@ zarn::LogicalResult Deserializer::decodeLayout(const Layout &layout,
   return zarn::success();
 }
 
-zarn::LogicalResult Deserializer::decodeItem(const Layout &layout, const Item &item,
-                                             zarn::ArrayRef<uint32_t> words, size_t &wordIndex,
-                                             DecodedOperation &decoded) {
+zarn::LogicalResult Deserializer::State::decodeItem(const Layout &layout, const Item &item,
+                                                    zarn::ArrayRef<uint32_t> words,
+                                                    size_t &wordIndex, DecodedOperation &decoded) {
   StringAttr itemName = decoded.itemNames[&item - layout.items.data()];
   auto addAttribute = [&](StringAttr name, Attribute value) {
     decoded.attributes.push_back(NamedAttribute(name, value));
   };
   auto addOperand = [&](uint32_t id) -> zarn::LogicalResult {
-    Value value = getValue(id);
-    if (!value) return emitError(unknownLoc, "unknown result <id> : ") << id;
+    Value value = d.getValue(id);
+    if (!value) return emitError(d.unknownLoc, "unknown result <id> : ") << id;
     if (failed(checkVisibleHere(id, value))) return zarn::failure();
     decoded.operands.push_back(value);
     return zarn::success();
@@ -93,20 +99,20 @@ zarn::LogicalResult Deserializer::decodeItem(const Layout &layout, const Item &i
     return zarn::success();
   }
   if (item.kind == ItemKind::LiteralI32Array) {
-    addAttribute(itemName, literalArray(opBuilder, words.drop_front(wordIndex)));
+    addAttribute(itemName, literalArray(d.opBuilder, words.drop_front(wordIndex)));
     wordIndex = words.size();
     return zarn::success();
   }
-  VeskContext *ctx = opBuilder.getContext();
+  VeskContext *ctx = d.opBuilder.getContext();
   uint32_t word = words[wordIndex++];
 
   switch (item.kind) {
     case ItemKind::Operand:
       return addOperand(word);
     case ItemKind::ConstantEnum: {
-      IntegerAttr constant = getConstantInt(word);
+      IntegerAttr constant = d.getConstantInt(word);
       if (!constant)
-        return emitError(unknownLoc, "expected an integer constant <id> for ")
+        return emitError(d.unknownLoc, "expected an integer constant <id> for ")
                << item.name << " while deserializing " << layout.className << ", got " << word;
       auto value = static_cast<uint32_t>(constant.getValue().getZExtValue());
       addAttribute(itemName, EnumAttrBase::get(ctx, item.enumKind, value));
@@ -119,23 +125,23 @@ zarn::LogicalResult Deserializer::decodeItem(const Layout &layout, const Item &i
       addAttribute(itemName, EnumAttrBase::get(ctx, item.enumKind, word));
       if (decoders::hasAlignment(word) && wordIndex < words.size())
         addAttribute(alignmentAttrName,
-                     opBuilder.getI32IntegerAttr(static_cast<int32_t>(words[wordIndex++])));
+                     d.opBuilder.getI32IntegerAttr(static_cast<int32_t>(words[wordIndex++])));
       return zarn::success();
     case ItemKind::LiteralI32:
-      addAttribute(itemName, opBuilder.getI32IntegerAttr(static_cast<int32_t>(word)));
+      addAttribute(itemName, d.opBuilder.getI32IntegerAttr(static_cast<int32_t>(word)));
       return zarn::success();
     case ItemKind::TypeAttribute: {
-      Type type = typeMap.lookup(word);
+      Type type = d.typeMap.lookup(word);
       if (!type)
-        return emitError(unknownLoc, "expected a type <id> for ")
+        return emitError(d.unknownLoc, "expected a type <id> for ")
                << item.name << " while deserializing " << layout.className << ", got " << word;
       addAttribute(itemName, TypeAttr::get(type));
       return zarn::success();
     }
     case ItemKind::ConstantAttribute: {
-      auto constant = getConstant(word);
+      auto constant = d.getConstant(word);
       if (!constant)
-        return emitError(unknownLoc, "could not fetch constant attribute for ")
+        return emitError(d.unknownLoc, "could not fetch constant attribute for ")
                << item.name << wordIndex << " of " << words.size() << " processed";
       addAttribute(itemName, constant->first);
       return zarn::success();

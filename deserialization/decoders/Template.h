@@ -3,11 +3,12 @@
 
 // The layout of a generated decoder (its operation, whether it has a result, its grammar items in
 // grammar order, its row number) and the vocabulary its row is written in.
-// `Deserializer::decodeLayout` is the one routine that reads a layout; each row becomes a thin
-// `processOp<Class>` over it.
+// `Deserializer::State::decodeLayout` is the one routine that reads a layout; each row becomes a
+// thin `processOp<Class>` over it.
 
 #include <cstdint>
 
+#include "Deserializer/State.h"
 #include "vesk/SPIRVDialect/SPIRVEnums.h"
 #include "vesk/spirv/Deserializer.h"
 #include "zarn/ArrayRef.h"
@@ -145,7 +146,7 @@ inline constexpr Item roundingMode{ItemKind::ConstantEnum, "rounding_mode",
     static constexpr decoders::Layout kLayout{"::vesk::spirv::" #CLASS, CLASS::getOperationName(), \
                                               decoders::row::CLASS##HasResult,                     \
                                               decoders::row::CLASS##Items, decoders::k##CLASS};    \
-    return decodeLayout(kLayout, words);                                                           \
+    return state->decodeLayout(kLayout, words);                                                    \
   }
 
 #endif  // VESK_DESERIALIZATION_DECODERS_TEMPLATE_H
