@@ -13,9 +13,6 @@ constexpr zarn::StringRef kGraphDebugInfoSet = "NonSemantic.Graph.DebugInfo.1";
 constexpr size_t kExtInstSetWord = 2;
 constexpr size_t kExtInstMinWords = 4;
 
-uint32_t wordCountOf(uint32_t firstWord) { return firstWord >> 16; }
-Opcode opcodeOf(uint32_t firstWord) { return static_cast<Opcode>(firstWord & 0xFFFF); }
-
 // The continuation instruction that is joined to a base instruction too long for one word count.
 std::optional<Opcode> continuationOf(Opcode base) {
   switch (base) {
@@ -36,21 +33,18 @@ std::optional<Opcode> continuationOf(Opcode base) {
 zarn::LogicalResult Deserializer::sliceInstruction(Opcode &opcode,
                                                    zarn::ArrayRef<uint32_t> &operands,
                                                    const std::optional<Opcode> &expectedOpcode) {
-  if (state->sliceWhole(opcode, operands)) return zarn::success();
-  if (curOffset >= binary.size())
-    return emitError(unknownLoc, "expected ")
-           << (expectedOpcode ? stringifyOpcode(*expectedOpcode) : zarn::StringRef("more"))
-           << " instruction";
-  if (wordCountOf(binary[curOffset]) == 0)
-    return emitError(unknownLoc, "word count cannot be zero");
-  return emitError(unknownLoc, "insufficient words for the last instruction");
-}
-
-bool Deserializer::State::continuationFollows(Opcode continuation) const {
-  if (d.curOffset >= d.binary.size()) return false;
-  uint32_t wordCount = wordCountOf(d.binary[d.curOffset]);
-  return wordCount != 0 && opcodeOf(d.binary[d.curOffset]) == continuation &&
-         wordCount <= d.binary.size() - d.curOffset;
+  InstructionStream &stream = state->stream;
+  if (stream.next(opcode, operands)) return zarn::success();
+  switch (stream.gap()) {
+    case InstructionStream::Gap::End:
+      return emitError(unknownLoc, "expected ")
+             << (expectedOpcode ? stringifyOpcode(*expectedOpcode) : zarn::StringRef("more"))
+             << " instruction";
+    case InstructionStream::Gap::ZeroWordCount:
+      return emitError(unknownLoc, "word count cannot be zero");
+    default:
+      return emitError(unknownLoc, "insufficient words for the last instruction");
+  }
 }
 
 void Deserializer::mergeLongCompositeContinuations(Opcode opcode,
@@ -60,17 +54,8 @@ void Deserializer::mergeLongCompositeContinuations(Opcode opcode,
   if (!continuation) return;
   // Only an instruction just cut from the stream has its continuations at the cursor; one that
   // a specialization constant encloses must not swallow whatever happens to follow.
-  if (operands.data() + operands.size() != binary.data() + curOffset) return;
-  if (!state->continuationFollows(*continuation)) return;
-
-  buffer.assign(operands.begin(), operands.end());
-  do {
-    Opcode sliced;
-    zarn::ArrayRef<uint32_t> more;
-    (void)sliceInstruction(sliced, more, continuation);
-    buffer.append(more.begin(), more.end());
-  } while (state->continuationFollows(*continuation));
-  operands = zarn::ArrayRef<uint32_t>(buffer.data(), buffer.size());
+  if (!state->stream.cutLast(operands)) return;
+  state->stream.joinContinuations(*continuation, operands, buffer);
 }
 
 bool Deserializer::State::isGraphDebugInfo(zarn::ArrayRef<uint32_t> operands) const {
@@ -133,24 +118,8 @@ zarn::LogicalResult Deserializer::State::routeInstruction(Opcode opcode,
       return d.dispatchToAutogenDeserialization(opcode, operands);
     case Opcode::OpCapability:
       return d.processCapability(operands);
-    case Opcode::OpTypeVoid:
-    case Opcode::OpTypeBool:
-    case Opcode::OpTypeInt:
-    case Opcode::OpTypeFloat:
-    case Opcode::OpTypeVector:
-    case Opcode::OpTypeMatrix:
-    case Opcode::OpTypeImage:
-    case Opcode::OpTypeSampler:
-    case Opcode::OpTypeSampledImage:
-    case Opcode::OpTypeArray:
-    case Opcode::OpTypeRuntimeArray:
-    case Opcode::OpTypeStruct:
-    case Opcode::OpTypePointer:
-    case Opcode::OpTypeFunction:
-    case Opcode::OpTypeNamedBarrier:
-    case Opcode::OpTypeTensorARM:
-    case Opcode::OpTypeGraphARM:
-    case Opcode::OpTypeCooperativeMatrixKHR:
+#define TYPE(name, handler) case Opcode::name:
+#include "Deserializer/TypeOpcodes.def"
       return d.processType(opcode, operands);
     case Opcode::OpTypeForwardPointer:
       return d.processTypeForwardPointer(operands);

@@ -132,21 +132,6 @@ bool readsNoDecoration(Opcode opcode) {
   }
 }
 
-// Calls `visit(target, level, control)` for each well-formed decoration of `number` among the
-// instructions from `binary[at]` on, up to the first that may read decorations.
-template <typename Visit>
-void forEachCacheControlAhead(zarn::ArrayRef<uint32_t> binary, size_t at, uint32_t number,
-                              Visit visit) {
-  while (at < binary.size()) {
-    uint32_t wordCount = binary[at] >> 16;
-    auto opcode = static_cast<Opcode>(binary[at] & 0xFFFF);
-    if (wordCount == 0 || wordCount > binary.size() - at || !readsNoDecoration(opcode)) return;
-    bool decorate = opcode == Opcode::OpDecorate || opcode == Opcode::OpDecorateId;
-    if (decorate && wordCount == 1 + kCacheControlWords && binary[at + 2] == number)
-      visit(binary[at + 1], binary[at + 3], binary[at + 4]);
-    at += wordCount;
-  }
-}
 }  // namespace
 
 StringAttr Deserializer::State::getDecorationAttrName(Decoration decoration) {
@@ -309,14 +294,18 @@ zarn::LogicalResult Deserializer::State::deserializeCacheControlDecoration(
   auto folded = foldedCacheControls.find({target, number});
   if (folded == foldedCacheControls.end()) {
     foldedCacheControls[{target, number}].elements.push_back(element(words[2], words[3]));
-    bool atCursor = words.data() + words.size() == d.binary.data() + d.curOffset;
-    if (atCursor)
-      forEachCacheControlAhead(d.binary, d.curOffset, number,
-                               [&](uint32_t other, uint32_t level, uint32_t control) {
-                                 FoldedCacheControls &ahead = foldedCacheControls[{other, number}];
-                                 ahead.elements.push_back(element(level, control));
-                                 ++ahead.remaining;
-                               });
+    // Only an instruction just cut from the stream has the rest of its run at the cursor.
+    if (stream.cutLast(words))
+      stream.forEachAhead([&](Opcode opcode, zarn::ArrayRef<uint32_t> operands) {
+        if (!readsNoDecoration(opcode)) return false;
+        bool decorate = opcode == Opcode::OpDecorate || opcode == Opcode::OpDecorateId;
+        if (decorate && operands.size() == kCacheControlWords && operands[1] == number) {
+          FoldedCacheControls &ahead = foldedCacheControls[{operands[0], number}];
+          ahead.elements.push_back(element(operands[2], operands[3]));
+          ++ahead.remaining;
+        }
+        return true;
+      });
     folded = foldedCacheControls.find({target, number});
   } else {
     --folded->second.remaining;

@@ -73,7 +73,7 @@ zarn::LogicalResult Deserializer::processHeader() {
   if (minor > kMaxMinorVersion)
     return emitError(unknownLoc, "unsupported SPIR-V minor version: ") << minor;
   version = static_cast<Version>(minor);
-  curOffset = kHeaderWords;
+  state->stream.seek(kHeaderWords);
   return zarn::success();
 }
 
@@ -82,8 +82,8 @@ zarn::LogicalResult Deserializer::deserialize() {
 
   Opcode opcode;
   zarn::ArrayRef<uint32_t> operands;
-  while (curOffset < binary.size()) {
-    if ((!state->sliceWhole(opcode, operands) &&
+  while (!state->stream.atEnd()) {
+    if ((!state->stream.next(opcode, operands) &&
          zarn::failed(sliceInstruction(opcode, operands))) ||
         zarn::failed(processInstruction(opcode, operands)))
       return zarn::failure();

@@ -113,7 +113,7 @@ zarn::LogicalResult Deserializer::State::processFunctionBody(FuncOp function) {
   if (zarn::failed(d.processLabel(words))) return zarn::failure();
 
   while (true) {
-    if (!sliceWhole(opcode, words) &&
+    if (!stream.next(opcode, words) &&
         zarn::failed(d.sliceInstruction(opcode, words, Opcode::OpFunctionEnd)))
       return zarn::failure();
     if (opcode == Opcode::OpFunctionEnd) return d.processFunctionEnd(words);

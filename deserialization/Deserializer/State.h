@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "Deserializer/Stream.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/VeskContext.h"
 #include "vesk/spirv/Deserializer.h"
@@ -92,13 +93,15 @@ class BlockGraph {
 };
 
 // Hidden: only the library calls into it, so none of it is exported.
-struct [[gnu::visibility("hidden")]] Deserializer::State {
-  explicit State(Deserializer & d) : d(d) {}
+struct __attribute__((visibility("hidden"))) Deserializer::State {
+  explicit State(Deserializer &d) : d(d) {}
   State(const State &) = delete;
   State &operator=(const State &) = delete;
 
   // The run this state belongs to.
   Deserializer &d;
+  // The reader of the run's words, the only code that reads them or moves the cursor.
+  InstructionStream stream{d.binary, d.curOffset};
 
   // The location of `debugLine`, made at its first use; null until then.
   LocationAttr debugLineLoc;
@@ -149,23 +152,21 @@ struct [[gnu::visibility("hidden")]] Deserializer::State {
   // For the structurizer, which would otherwise walk every operation of the body again: notes a
   // branch made in the current block and the label ids it targets, and at the block's end
   // whether operations followed it.
-  void noteBranch(Operation * branch, zarn::ArrayRef<uint32_t> targetIds) {
+  void noteBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds) {
     if (isStructurizing()) recordBranch(branch, targetIds);
   }
-  void recordBranch(Operation * branch, zarn::ArrayRef<uint32_t> targetIds);
+  void recordBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds);
   void closeBlock();
   // Enters a block made for label `id` of the open function in `functionLabelIds`, and
   // numbers it for the structurizer.
-  void noteFunctionLabel(uint32_t id, Block * block) {
+  void noteFunctionLabel(uint32_t id, Block *block) {
     functionLabelIds.push_back(id);
     if (isStructurizing()) numberBlock(id, block);
   }
-  void numberBlock(uint32_t id, Block * block);
+  void numberBlock(uint32_t id, Block *block);
 
   // Reports an instruction whose handler does not exist yet.
   zarn::LogicalResult reportUnhandled(Opcode opcode);
-  // Whether the instruction at the cursor is a complete `continuation` instruction.
-  bool continuationFollows(Opcode continuation) const;
   // Whether an OpExtInst names the graph debug-information set.
   bool isGraphDebugInfo(zarn::ArrayRef<uint32_t> operands) const;
   bool isAtModuleLevel() const;
@@ -185,7 +186,7 @@ struct [[gnu::visibility("hidden")]] Deserializer::State {
   // Whether a value of block `definedIn` may be used at the insertion point. Ids are module-wide,
   // so `valueMap` still holds the values of closed functions: only those of the body being
   // decoded are visible.
-  bool isVisibleHere(Block * definedIn) const;
+  bool isVisibleHere(Block *definedIn) const;
   // Success when `value` (of `id`) is visible here; otherwise a diagnostic naming the id.
   zarn::LogicalResult checkVisibleHere(uint32_t id, Value value) {
     if (isInInsertionBlock(value)) return zarn::success();
@@ -207,13 +208,13 @@ struct [[gnu::visibility("hidden")]] Deserializer::State {
   // The refusal of a label id that names blocks in two bodies.
   zarn::LogicalResult reportLabelOfAnotherBody(uint32_t id);
   // The label id of a block of the open function, for messages.
-  uint32_t getLabelId(Block * block) const;
+  uint32_t getLabelId(Block *block) const;
   // Rebuilds the terminator of `block`, a parent of edge `knownEdge`, so that each successor
   // with phi arguments gets the values its edge recorded.
-  zarn::LogicalResult wirePhiOperands(Block * block, uint32_t knownEdge);
+  zarn::LogicalResult wirePhiOperands(Block *block, uint32_t knownEdge);
   // Appends to `phiValues` what the edge from `block` to `successor` passes, made once for all
   // the edges of the branch to that block.
-  zarn::LogicalResult appendPhiValues(Block * block, Block * successor, uint32_t knownEdge);
+  zarn::LogicalResult appendPhiValues(Block *block, Block *successor, uint32_t knownEdge);
   // Records the merge instruction of the current block; false when it has one already.
   bool recordMergeInfo(const BlockMergeInfo &info);
   // Fills `phiEdgeIndex` from `phiEdges`.
@@ -256,7 +257,7 @@ struct [[gnu::visibility("hidden")]] Deserializer::State {
   // in the same decorations that follow in the stream so that the array is built once per run.
   template <typename ElementAttr, typename Control>
   zarn::LogicalResult deserializeCacheControlDecoration(
-      Location loc, OpBuilder & builder, zarn::DenseMap<uint32_t, NamedAttrList> & decorations,
+      Location loc, OpBuilder &builder, zarn::DenseMap<uint32_t, NamedAttrList> &decorations,
       zarn::ArrayRef<uint32_t> words, StringAttr attrName, zarn::StringRef decorationName,
       zarn::StringRef kind);
   // A module symbol no other claimed: `name` when it is free and not empty, else `prefix` and
@@ -285,16 +286,18 @@ struct [[gnu::visibility("hidden")]] Deserializer::State {
   zarn::DenseMap<uint32_t, StringAttr> functionSymbols;
 
   // Types and structs.
+  zarn::LogicalResult processVoidType(zarn::ArrayRef<uint32_t> operands);
+  zarn::LogicalResult processBoolType(zarn::ArrayRef<uint32_t> operands);
   zarn::LogicalResult processIntegerType(zarn::ArrayRef<uint32_t> operands);
   zarn::LogicalResult processFloatType(zarn::ArrayRef<uint32_t> operands);
   zarn::LogicalResult processVectorType(zarn::ArrayRef<uint32_t> operands);
-  zarn::LogicalResult readTensorShape(uint32_t shapeId, zarn::SmallVectorImpl<int64_t> & shape);
+  zarn::LogicalResult readTensorShape(uint32_t shapeId, zarn::SmallVectorImpl<int64_t> &shape);
   zarn::LogicalResult processEmptyStructType(uint32_t id, zarn::StringRef name);
   zarn::LogicalResult readMemberDecorations(
-      uint32_t id, size_t numMembers, zarn::SmallVectorImpl<uint32_t> & offsets,
-      zarn::SmallVectorImpl<StructType::MemberDecorationInfo> & memberDecorations);
+      uint32_t id, size_t numMembers, zarn::SmallVectorImpl<uint32_t> &offsets,
+      zarn::SmallVectorImpl<StructType::MemberDecorationInfo> &memberDecorations);
   zarn::LogicalResult readStructDecorations(
-      uint32_t id, zarn::SmallVectorImpl<StructType::StructDecorationInfo> & structDecorations);
+      uint32_t id, zarn::SmallVectorImpl<StructType::StructDecorationInfo> &structDecorations);
   // The identified struct that holds `body` under the OpName `name`: the struct of that name
   // unless another body has it, else the first variant `name_N` that is free for it. Null when
   // no struct can have the body.
@@ -312,7 +315,7 @@ struct [[gnu::visibility("hidden")]] Deserializer::State {
   // The first variant `name_N` from the next suffix on that no OpName spells out, that no struct
   // awaiting its body holds, and that `takes` accepts.
   template <typename Takes>
-  StructType nextStructVariant(zarn::StringRef name, StructNameVariants & variants, Takes takes);
+  StructType nextStructVariant(zarn::StringRef name, StructNameVariants &variants, Takes takes);
   zarn::DenseMap<zarn::StringRef, StructNameVariants> structNameVariants;
   // Identified structs of this module that wait for pointer types to complete their bodies.
   zarn::DenseSet<Type> structsAwaitingBody;
@@ -345,9 +348,9 @@ struct [[gnu::visibility("hidden")]] Deserializer::State {
   zarn::LogicalResult checkSpecConstantOperationUse(uint32_t id);
   // A use of the OpSpecConstantOp (or composite over one) `id`, defined as `operation`, whose
   // shared literals the first use records there.
-  Value materializeSpecConstantUse(uint32_t id, SpecConstOperationMaterializationInfo & operation);
+  Value materializeSpecConstantUse(uint32_t id, SpecConstOperationMaterializationInfo &operation);
   // Decodes the enclosed instruction at the insertion point and wraps it in its region.
-  Value buildSpecConstantOperation(uint32_t id, SpecConstOperationMaterializationInfo & operation);
+  Value buildSpecConstantOperation(uint32_t id, SpecConstOperationMaterializationInfo &operation);
 
   // The OpSpecConstantOp ids being materialised, innermost last.
   zarn::SmallVector<uint32_t, 8> specConstOperationsInProgress;
@@ -382,7 +385,7 @@ struct [[gnu::visibility("hidden")]] Deserializer::State {
   // The interface variables `ids` of an entry point of either kind as symbol references;
   // `instruction` names it in the refusal of an id that is no global variable.
   zarn::LogicalResult collectInterface(zarn::ArrayRef<uint32_t> ids, zarn::StringRef instruction,
-                                       zarn::SmallVectorImpl<Attribute> & interface);
+                                       zarn::SmallVectorImpl<Attribute> &interface);
   // What an OpExecutionModeId operand becomes; null after a diagnostic.
   Attribute getExecutionModeIdValue(uint32_t id);
   zarn::LogicalResult processExecutionMode(zarn::ArrayRef<uint32_t> words, bool withIds);
@@ -442,8 +445,8 @@ struct [[gnu::visibility("hidden")]] Deserializer::State {
   // The operation that a use of a global variable or a specialization constant creates: `name`
   // of the type `typeOf` finds in `symbolOp`, with `attrName` = a reference to its symbol. Null
   // when `typeOf` finds none.
-  Value createSymbolUse(uint32_t id, OperationName name, Operation * symbolOp,
-                        Type(*typeOf)(Operation *), StringAttr attrName);
+  Value createSymbolUse(uint32_t id, OperationName name, Operation *symbolOp,
+                        Type (*typeOf)(Operation *), StringAttr attrName);
   // The attributes recorded for the result `id` by decorations; null when none.
   DictionaryAttr getDecorationDictionary(uint32_t id);
   // The location of the OpLine in force, or the unknown location.
@@ -464,18 +467,6 @@ struct [[gnu::visibility("hidden")]] Deserializer::State {
   // The instruction's handler, once its continuations are merged.
   zarn::LogicalResult routeInstruction(Opcode opcode, zarn::ArrayRef<uint32_t> operands,
                                        bool deferInstructions);
-  // The next instruction when it is whole, inline for the common case: false where
-  // sliceInstruction fails (call it for the diagnostic).
-  bool sliceWhole(Opcode & opcode, zarn::ArrayRef<uint32_t> & operands) {
-    if (d.curOffset >= d.binary.size()) return false;
-    uint32_t first = d.binary[d.curOffset];
-    uint32_t wordCount = first >> 16;
-    if (wordCount == 0 || wordCount > d.binary.size() - d.curOffset) return false;
-    opcode = static_cast<Opcode>(first & 0xFFFF);
-    operands = d.binary.slice(d.curOffset + 1, wordCount - 1);
-    d.curOffset += wordCount;
-    return true;
-  }
 
   zarn::DenseIdMap<uint16_t> idKinds;
   // The operation names and attribute names of what `getValue` materialises, made with the run.

@@ -41,49 +41,25 @@ zarn::LogicalResult Deserializer::processType(Opcode opcode, zarn::ArrayRef<uint
     return emitError(unknownLoc, "duplicate definition for result <id> ") << operands[0];
 
   switch (opcode) {
-    case Opcode::OpTypeVoid:
-      if (operands.size() != 1) return emitError(unknownLoc, "OpTypeVoid must have no parameters");
-      typeMap[operands[0]] = NoneType::get(context);
-      return zarn::success();
-    case Opcode::OpTypeBool:
-      if (operands.size() != 1) return emitError(unknownLoc, "OpTypeBool must have no parameters");
-      typeMap[operands[0]] = IntegerType::get(context, 1);
-      return zarn::success();
-    case Opcode::OpTypeInt:
-      return state->processIntegerType(operands);
-    case Opcode::OpTypeFloat:
-      return state->processFloatType(operands);
-    case Opcode::OpTypeVector:
-      return state->processVectorType(operands);
-    case Opcode::OpTypeMatrix:
-      return processMatrixType(operands);
-    case Opcode::OpTypeImage:
-      return processImageType(operands);
-    case Opcode::OpTypeSampler:
-      return processSamplerType(operands);
-    case Opcode::OpTypeSampledImage:
-      return processSampledImageType(operands);
-    case Opcode::OpTypeArray:
-      return processArrayType(operands);
-    case Opcode::OpTypeRuntimeArray:
-      return processRuntimeArrayType(operands);
-    case Opcode::OpTypeStruct:
-      return processStructType(operands);
-    case Opcode::OpTypePointer:
-      return processOpTypePointer(operands);
-    case Opcode::OpTypeFunction:
-      return processFunctionType(operands);
-    case Opcode::OpTypeNamedBarrier:
-      return processNamedBarrierType(operands);
-    case Opcode::OpTypeTensorARM:
-      return processTensorARMType(operands);
-    case Opcode::OpTypeGraphARM:
-      return processGraphTypeARM(operands);
-    case Opcode::OpTypeCooperativeMatrixKHR:
-      return processCooperativeMatrixTypeKHR(operands);
+#define TYPE(name, handler) \
+  case Opcode::name:        \
+    return handler(operands);
+#include "Deserializer/TypeOpcodes.def"
     default:
       return emitError(unknownLoc, "unhandled type instruction");
   }
+}
+
+zarn::LogicalResult Deserializer::State::processVoidType(zarn::ArrayRef<uint32_t> operands) {
+  if (operands.size() != 1) return emitError(d.unknownLoc, "OpTypeVoid must have no parameters");
+  d.typeMap[operands[0]] = NoneType::get(d.context);
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::State::processBoolType(zarn::ArrayRef<uint32_t> operands) {
+  if (operands.size() != 1) return emitError(d.unknownLoc, "OpTypeBool must have no parameters");
+  d.typeMap[operands[0]] = IntegerType::get(d.context, 1);
+  return zarn::success();
 }
 
 zarn::LogicalResult Deserializer::State::processIntegerType(zarn::ArrayRef<uint32_t> operands) {
