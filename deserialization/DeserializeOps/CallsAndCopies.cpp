@@ -1,8 +1,8 @@
 // The hand-written decoders of function calls, memory copies and explicit generic casts.
+#include "DeserializeOps/HandWritten.h"
+#include "DeserializeOps/MemoryOperands.h"
 #include "Deserializer/State.h"
 #include "Deserializer/Symbols.h"
-#include "decoders/Decoders.h"
-#include "decoders/Template.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 #include "vesk/SPIRVDialect/SPIRVAttributes.h"
@@ -84,7 +84,7 @@ VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<CopyMemoryOp>(
              << mask;
     state.attributes.append(
         opBuilder.getNamedAttr(names.maskName, MemoryAccessAttr::get(context, MemoryAccess(mask))));
-    if (decoders::hasAlignment(mask) && wordIndex < words.size())
+    if (hasAlignment(mask) && wordIndex < words.size())
       state.attributes.append(opBuilder.getNamedAttr(
           names.alignmentName,
           opBuilder.getI32IntegerAttr(static_cast<int32_t>(words[wordIndex++]))));

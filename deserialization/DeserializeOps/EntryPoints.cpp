@@ -1,9 +1,9 @@
 // The hand-written decoders of entry points and execution modes, run in the replay after the
 // whole module has been read.
+#include "DeserializeOps/HandWritten.h"
 #include "Deserializer/State.h"
 #include "Deserializer/Strings.h"
 #include "Deserializer/Symbols.h"
-#include "decoders/Decoders.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 #include "vesk/IR/SymbolTable.h"

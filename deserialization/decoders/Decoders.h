@@ -1,9 +1,11 @@
 #ifndef VESK_DESERIALIZATION_DECODERS_DECODERS_H
 #define VESK_DESERIALIZATION_DECODERS_DECODERS_H
 
-// Declares the exported processOp<Class> of every generated and hand-written decoder, so that a
-// caller sees each specialisation before it calls it.
+// Declares the exported processOp<Class> of every generated decoder, and through
+// DeserializeOps/HandWritten.h of every hand-written one, so that a caller sees each
+// specialisation before it calls it.
 
+#include "DeserializeOps/HandWritten.h"
 #include "vesk/spirv/Deserializer.h"
 
 namespace vesk::spirv {
@@ -15,8 +17,6 @@ namespace vesk::spirv {
 #define DECODER(CLASS, OPCODE, RESULT, ...) VESK_DECLARE_DECODER(CLASS)
 #define EXT_DECODER(CLASS, SET, NUMBER, ...) VESK_DECLARE_DECODER(CLASS)
 #include "decoders/Decoders.def"
-#define HAND_WRITTEN(CLASS, OPCODE) VESK_DECLARE_DECODER(CLASS)
-#include "../DeserializeOps/HandWritten.def"
 #undef VESK_DECLARE_DECODER
 
 }  // namespace vesk::spirv

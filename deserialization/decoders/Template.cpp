@@ -1,6 +1,7 @@
 #include "decoders/Template.h"
 
 #include "DeserializeOps/LeafBuilder.h"
+#include "DeserializeOps/MemoryOperands.h"
 #include "Deserializer/State.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
@@ -123,7 +124,7 @@ zarn::LogicalResult Deserializer::State::decodeItem(const Layout &layout, const 
       return zarn::success();
     case ItemKind::MemoryOperands:
       addAttribute(itemName, EnumAttrBase::get(ctx, item.enumKind, word));
-      if (decoders::hasAlignment(word) && wordIndex < words.size())
+      if (hasAlignment(word) && wordIndex < words.size())
         addAttribute(alignmentAttrName,
                      d.opBuilder.getI32IntegerAttr(static_cast<int32_t>(words[wordIndex++])));
       return zarn::success();

@@ -54,11 +54,6 @@ struct Layout {
 // The word after a memory-operands mask with the Aligned bit.
 inline constexpr zarn::StringRef kAlignmentAttrName = "alignment";
 
-// Whether a memory-operands mask is followed by its alignment.
-constexpr bool hasAlignment(uint32_t mask) {
-  return (mask & static_cast<uint32_t>(MemoryAccess::Aligned)) != 0;
-}
-
 // The words of a row: `DECODER(LoadOp, 61, yes, operand, memoryAccess)`. Add an item here when a
 // row needs one that is missing.
 namespace row {

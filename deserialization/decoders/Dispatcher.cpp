@@ -1,3 +1,4 @@
+// The opcode dispatcher. Its switch is made from the tables, a case per row, so it sits above them.
 #include "DeserializeOps/GenericRows.h"
 #include "Deserializer/State.h"
 #include "decoders/Decoders.h"

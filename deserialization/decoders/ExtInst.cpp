@@ -1,3 +1,5 @@
+// OpExtInst and the extended-set dispatcher, whose switch is made from the tables, a case per row.
+// OpExtInst stays beside it so that its call to the dispatcher is direct, not through the PLT.
 #include "DeserializeOps/GenericRows.h"
 #include "Deserializer/State.h"
 #include "decoders/Decoders.h"
