@@ -102,31 +102,24 @@ LinkageTypeAttr LinkageAttributesAttr::getLinkageType() const {
   return static_cast<ImplType*>(impl_)->linkageType;
 }
 
-CacheControlLoadINTELAttr CacheControlLoadINTELAttr::get(VeskContext* ctx, uint32_t cacheLevel,
-                                                         LoadCacheControl cacheControl) {
-  return CacheControlLoadINTELAttr(ctx->getUniquer().get<ImplType>(
-      AttrKind::CacheControlLoad,
-      ImplType::KeyTy(cacheLevel, static_cast<uint32_t>(cacheControl))));
+template <class Control, AttrKind::Kind kind>
+CacheControlAttr<Control, kind> CacheControlAttr<Control, kind>::get(VeskContext* ctx,
+                                                                     uint32_t cacheLevel,
+                                                                     Control cacheControl) {
+  return CacheControlAttr(ctx->getUniquer().get<ImplType>(
+      kind, typename ImplType::KeyTy(cacheLevel, static_cast<uint32_t>(cacheControl))));
 }
-uint32_t CacheControlLoadINTELAttr::getCacheLevel() const {
+template <class Control, AttrKind::Kind kind>
+uint32_t CacheControlAttr<Control, kind>::getCacheLevel() const {
   return static_cast<ImplType*>(impl_)->cacheLevel;
 }
-LoadCacheControl CacheControlLoadINTELAttr::getCacheControl() const {
-  return static_cast<LoadCacheControl>(static_cast<ImplType*>(impl_)->cacheControl);
+template <class Control, AttrKind::Kind kind>
+Control CacheControlAttr<Control, kind>::getCacheControl() const {
+  return static_cast<Control>(static_cast<ImplType*>(impl_)->cacheControl);
 }
 
-CacheControlStoreINTELAttr CacheControlStoreINTELAttr::get(VeskContext* ctx, uint32_t cacheLevel,
-                                                           StoreCacheControl cacheControl) {
-  return CacheControlStoreINTELAttr(ctx->getUniquer().get<ImplType>(
-      AttrKind::CacheControlStore,
-      ImplType::KeyTy(cacheLevel, static_cast<uint32_t>(cacheControl))));
-}
-uint32_t CacheControlStoreINTELAttr::getCacheLevel() const {
-  return static_cast<ImplType*>(impl_)->cacheLevel;
-}
-StoreCacheControl CacheControlStoreINTELAttr::getCacheControl() const {
-  return static_cast<StoreCacheControl>(static_cast<ImplType*>(impl_)->cacheControl);
-}
+template class CacheControlAttr<LoadCacheControl, AttrKind::CacheControlLoad>;
+template class CacheControlAttr<StoreCacheControl, AttrKind::CacheControlStore>;
 
 namespace {
 

@@ -41,6 +41,8 @@ TEST_F(SPIRVAttributes, EnumAttributesTakeAnyValue) {
        "linkage<\"outer\", Import>"},
       {CacheControlLoadINTELAttr::get(ctx, 1, LoadCacheControl::CachedINTEL),
        "cache_control_load<1, CachedINTEL>"},
+      {CacheControlStoreINTELAttr::get(ctx, 2, StoreCacheControl::WriteBackINTEL),
+       "cache_control_store<2, WriteBackINTEL>"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(printToString(c.attr), c.printed);
@@ -57,6 +59,14 @@ TEST_F(SPIRVAttributes, EnumAttributesTakeAnyValue) {
   EXPECT_FALSE(isa<ScopeAttr>(storageClass));
   EXPECT_TRUE(isa<EnumAttrBase>(storageClass));
   EXPECT_FALSE(isa<ScopeAttr>(Attribute(UnitAttr::get(ctx))));
+  // So are a load and a store cache control of the same numbers.
+  Attribute load = CacheControlLoadINTELAttr::get(ctx, 1, LoadCacheControl(1));
+  Attribute store = CacheControlStoreINTELAttr::get(ctx, 1, StoreCacheControl(1));
+  EXPECT_NE(load, store);
+  EXPECT_TRUE(isa<CacheControlStoreINTELAttr>(store));
+  EXPECT_FALSE(isa<CacheControlLoadINTELAttr>(store));
+  EXPECT_EQ(cast<CacheControlStoreINTELAttr>(store).getCacheLevel(), 1u);
+  EXPECT_EQ(cast<CacheControlLoadINTELAttr>(load).getCacheControl(), LoadCacheControl(1));
 }
 
 TEST_F(SPIRVAttributes, VerCapExtTriple) {

@@ -119,35 +119,27 @@ class VESK_SPIRV_DIALECT_API LinkageAttributesAttr : public Attribute {
   static bool classof(Attribute attr) { return attr.getKind() == AttrKind::LinkageAttributes; }
 };
 
-// One CacheControlLoadINTEL decoration: a cache level and a load cache control.
-class VESK_SPIRV_DIALECT_API CacheControlLoadINTELAttr : public Attribute {
+// One cache-control decoration: a cache level and a cache control of `Control`; the kind tells
+// loads from stores.
+template <class Control, AttrKind::Kind kind>
+class VESK_SPIRV_DIALECT_API CacheControlAttr : public Attribute {
  public:
   using ImplType = detail::CacheControlAttrStorage;
   using Attribute::Attribute;
 
-  static CacheControlLoadINTELAttr get(VeskContext* ctx, uint32_t cacheLevel,
-                                       LoadCacheControl cacheControl);
+  static CacheControlAttr get(VeskContext* ctx, uint32_t cacheLevel, Control cacheControl);
 
   uint32_t getCacheLevel() const;
-  LoadCacheControl getCacheControl() const;
+  Control getCacheControl() const;
 
-  static bool classof(Attribute attr) { return attr.getKind() == AttrKind::CacheControlLoad; }
+  static bool classof(Attribute attr) { return attr.getKind() == kind; }
 };
 
-// One CacheControlStoreINTEL decoration: a cache level and a store cache control.
-class VESK_SPIRV_DIALECT_API CacheControlStoreINTELAttr : public Attribute {
- public:
-  using ImplType = detail::CacheControlAttrStorage;
-  using Attribute::Attribute;
-
-  static CacheControlStoreINTELAttr get(VeskContext* ctx, uint32_t cacheLevel,
-                                        StoreCacheControl cacheControl);
-
-  uint32_t getCacheLevel() const;
-  StoreCacheControl getCacheControl() const;
-
-  static bool classof(Attribute attr) { return attr.getKind() == AttrKind::CacheControlStore; }
-};
+// One CacheControlLoadINTEL decoration, and one CacheControlStoreINTEL decoration.
+using CacheControlLoadINTELAttr = CacheControlAttr<LoadCacheControl, AttrKind::CacheControlLoad>;
+using CacheControlStoreINTELAttr = CacheControlAttr<StoreCacheControl, AttrKind::CacheControlStore>;
+extern template class CacheControlAttr<LoadCacheControl, AttrKind::CacheControlLoad>;
+extern template class CacheControlAttr<StoreCacheControl, AttrKind::CacheControlStore>;
 
 }  // namespace vesk::spirv
 
