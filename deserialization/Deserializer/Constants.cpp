@@ -123,13 +123,24 @@ zarn::LogicalResult Deserializer::processConstantBool(bool value, zarn::ArrayRef
   return zarn::success();
 }
 
+Type Deserializer::State::getCompositeType(zarn::ArrayRef<uint32_t> operands,
+                                           zarn::StringRef instruction) {
+  if (operands.size() <= 1) {
+    emitError(d.unknownLoc, instruction) << " must have type <id> and result <id>";
+    return {};
+  }
+  if (operands.size() == 2) {
+    emitError(d.unknownLoc, instruction) << " must have at least 1 parameter";
+    return {};
+  }
+  Type type = d.typeMap.lookup(operands[0]);
+  if (!type) emitError(d.unknownLoc, "undefined result type from <id> ") << operands[0];
+  return type;
+}
+
 zarn::LogicalResult Deserializer::processConstantComposite(zarn::ArrayRef<uint32_t> operands) {
-  if (operands.size() <= 1)
-    return emitError(unknownLoc, "OpConstantComposite must have type <id> and result <id>");
-  if (operands.size() == 2)
-    return emitError(unknownLoc, "OpConstantComposite must have at least 1 parameter");
-  Type type = typeMap.lookup(operands[0]);
-  if (!type) return emitError(unknownLoc, "undefined result type from <id> ") << operands[0];
+  Type type = state->getCompositeType(operands, "OpConstantComposite");
+  if (!type) return zarn::failure();
 
   zarn::ArrayRef<uint32_t> ids = operands.drop_front(2);
   zarn::SmallVector<Attribute, kInlineConstituents> constituents;

@@ -170,12 +170,8 @@ Attribute Deserializer::State::getModuleLevelConstituent(uint32_t id) {
 }
 
 zarn::LogicalResult Deserializer::processSpecConstantComposite(zarn::ArrayRef<uint32_t> operands) {
-  if (operands.size() <= 1)
-    return emitError(unknownLoc, "OpSpecConstantComposite must have type <id> and result <id>");
-  if (operands.size() == 2)
-    return emitError(unknownLoc, "OpSpecConstantComposite must have at least 1 parameter");
-  Type type = typeMap.lookup(operands[0]);
-  if (!type) return emitError(unknownLoc, "undefined result type from <id> ") << operands[0];
+  Type type = state->getCompositeType(operands, "OpSpecConstantComposite");
+  if (!type) return zarn::failure();
   if (zarn::failed(state->checkAtModuleLevel("OpSpecConstantComposite"))) return zarn::failure();
 
   zarn::ArrayRef<uint32_t> constituentIds = operands.drop_front(2);

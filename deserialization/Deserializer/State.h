@@ -338,6 +338,10 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
       structMembersAwaitingPointer;
   zarn::SmallVector<uint32_t, 0> deferredStructPendingMembers;
 
+  // The result type of OpConstantComposite or OpSpecConstantComposite (`instruction`), once
+  // the words hold a type, a result and a constituent; null after a diagnostic.
+  Type getCompositeType(zarn::ArrayRef<uint32_t> operands, zarn::StringRef instruction);
+
   // Specialization constants.
   // Refuses a definition outside the module body, naming the instruction.
   zarn::LogicalResult checkAtModuleLevel(zarn::StringRef instruction);
