@@ -29,11 +29,6 @@ inline constexpr uint64_t kMaxTensorRank = 1024;
 // such a module visits them all; deeper input is hostile, not a shader.
 inline constexpr uint32_t kMaxConstructNestingDepth = 1023;
 
-// Values that breaks and continues pass to the merge blocks of the regions they leave, in one
-// function. Every such edge passes all that its region hands on, so hostile input can make the
-// count the product of edges and values (and of nesting depth); shaders pass a few per edge.
-inline constexpr uint64_t kMaxExitValues = uint64_t{1} << 21;
-
 // OpSpecConstantOp operations nested within one use. Each use materialises the enclosed
 // instruction afresh, and with it every OpSpecConstantOp it names, one level of the stack per
 // level of the expression; the expressions of specialization constants in shaders are a few

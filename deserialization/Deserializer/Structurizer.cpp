@@ -42,6 +42,16 @@
 // those targets, and the block holding the region switches on it. Values that escape then come
 // in as arguments as well, undefined on the edges that their definition does not dominate.
 //
+// A value that leaves several constructs is a result of each, but a use of it outside them moves
+// three times at most: to the result of each of the first two constructs that the value leaves,
+// then to the result that its place needs once a construct takes the use in (or the function
+// ends). Until then the use waits on the value's chain of results, filed under the block of the
+// function body that holds it; a construct rewritten files the uses waiting in its blocks under
+// the block that holds its region, so each construct looks only at the uses that it takes in, not
+// at those that stay outside. (Most values leave one construct at most, so the first two moves
+// cost what they always did.) What passing values on makes is counted against the run's budget
+// before it is made.
+//
 // Shapes that cannot keep their meaning are refused: a block of the construct entered from
 // outside it, a branch back to a selection's header, a merge block that is the header, empty, or
 // inside another construct, and nesting beyond the SPIR-V standard's limit.
@@ -49,6 +59,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -71,6 +82,9 @@ constexpr const char kBlockUsedOutside[] =
 constexpr const char kLoopMergePhi[] = "OpPhi in loop merge block unimplemented";
 
 constexpr uint32_t kNone = UINT32_MAX;
+// A region's result whose uses outside moved to it: it carries no chain yet.
+constexpr uint32_t kPassedOnce = kNone - 1;
+bool isChain(uint32_t chain) { return chain < kPassedOnce; }
 
 // One construct: the numbers of its blocks as recorded, kept current while others are
 // rewritten.
@@ -126,17 +140,124 @@ struct Frame {
   uint32_t innerEdges = 0, headerEdges = 0, mergeEdges = 0;
 };
 
+// The immediate dominator of each node of a graph from node 0, by the edges into each node
+// (those into node `n` from `first[n]` to `first[n + 1]`): kNone for node 0 and the nodes that
+// it does not reach. Lengauer and Tarjan's algorithm with path compression, without recursion.
+zarn::SmallVector<uint32_t, 0> immediateDominators(zarn::ArrayRef<uint32_t> first,
+                                                   zarn::ArrayRef<uint32_t> from) {
+  auto count = static_cast<uint32_t>(first.size() - 1);
+  // The edges out of each node, for a depth-first walk from node 0.
+  zarn::SmallVector<uint32_t, 0> firstOut(count + 1, 0), to(from.size());
+  for (uint32_t source : from) ++firstOut[source + 1];
+  for (uint32_t n = 0; n < count; ++n) firstOut[n + 1] += firstOut[n];
+  zarn::SmallVector<uint32_t, 0> next(firstOut.begin(), firstOut.end() - 1);
+  for (uint32_t n = 0; n < count; ++n)
+    for (uint32_t e = first[n]; e < first[n + 1]; ++e) to[next[from[e]]++] = n;
+  // The walk numbers the nodes in the order reached; `next` is each node's next edge out.
+  for (uint32_t n = 0; n < count; ++n) next[n] = firstOut[n];
+  zarn::SmallVector<uint32_t, 0> number(count, kNone), vertex, parent(count, kNone), stack;
+  number[0] = 0;
+  vertex.push_back(0);
+  stack.push_back(0);
+  while (!stack.empty()) {
+    uint32_t node = stack.back();
+    if (next[node] == firstOut[node + 1]) {
+      stack.pop_back();
+      continue;
+    }
+    uint32_t successor = to[next[node]++];
+    if (number[successor] != kNone) continue;
+    number[successor] = static_cast<uint32_t>(vertex.size());
+    vertex.push_back(successor);
+    parent[successor] = node;
+    stack.push_back(successor);
+  }
+  // Semidominators in reverse order of the walk, each node's immediate dominator settled once
+  // its semidominator's bucket is emptied.
+  zarn::SmallVector<uint32_t, 0> semi(number.begin(), number.end()), label(count),
+      ancestor(count, kNone), idom(count, kNone), bucket(count, kNone), nextInBucket(count, kNone),
+      path;
+  for (uint32_t n = 0; n < count; ++n) label[n] = n;
+  auto eval = [&](uint32_t node) {
+    if (ancestor[node] == kNone) return node;
+    path.clear();
+    for (uint32_t at = node; ancestor[ancestor[at]] != kNone; at = ancestor[at]) path.push_back(at);
+    for (size_t k = path.size(); k-- > 0;) {
+      uint32_t at = path[k], up = ancestor[at];
+      if (semi[label[up]] < semi[label[at]]) label[at] = label[up];
+      ancestor[at] = ancestor[up];
+    }
+    return label[node];
+  };
+  for (auto i = static_cast<uint32_t>(vertex.size()); i-- > 1;) {
+    uint32_t node = vertex[i];
+    for (uint32_t e = first[node]; e < first[node + 1]; ++e)
+      if (number[from[e]] != kNone) semi[node] = std::min(semi[node], semi[eval(from[e])]);
+    uint32_t &head = bucket[vertex[semi[node]]];
+    nextInBucket[node] = head;
+    head = node;
+    uint32_t up = parent[node];
+    ancestor[node] = up;
+    for (uint32_t waiting = bucket[up]; waiting != kNone; waiting = nextInBucket[waiting]) {
+      uint32_t low = eval(waiting);
+      idom[waiting] = semi[low] < semi[waiting] ? low : up;
+    }
+    bucket[up] = kNone;
+  }
+  for (uint32_t i = 1; i < vertex.size(); ++i) {
+    uint32_t node = vertex[i];
+    if (idom[node] != vertex[semi[node]]) idom[node] = idom[idom[node]];
+  }
+  return idom;
+}
+
+// Numbers a tree given by each node's parent (kNone for the root, node 0, and for nodes
+// outside the tree) in preorder, with the number after each node's subtree.
+void numberDominatorTree(zarn::ArrayRef<uint32_t> parent, zarn::SmallVector<uint32_t, 0> &preorder,
+                         zarn::SmallVector<uint32_t, 0> &subtreeEnd) {
+  auto count = static_cast<uint32_t>(parent.size());
+  zarn::SmallVector<uint32_t, 0> firstChild(count + 1, 0), children(count);
+  for (uint32_t up : parent)
+    if (up != kNone) ++firstChild[up + 1];
+  for (uint32_t n = 0; n < count; ++n) firstChild[n + 1] += firstChild[n];
+  zarn::SmallVector<uint32_t, 0> next(firstChild.begin(), firstChild.end() - 1);
+  for (uint32_t n = 0; n < count; ++n)
+    if (parent[n] != kNone) children[next[parent[n]]++] = n;
+  for (uint32_t n = 0; n < count; ++n) next[n] = firstChild[n];
+  preorder.assign(count, kNone);
+  subtreeEnd.assign(count, kNone);
+  uint32_t numbered = 0;
+  zarn::SmallVector<uint32_t, 0> stack{0};
+  preorder[0] = numbered++;
+  while (!stack.empty()) {
+    uint32_t node = stack.back();
+    if (next[node] == firstChild[node + 1]) {
+      subtreeEnd[node] = numbered;
+      stack.pop_back();
+      continue;
+    }
+    uint32_t child = children[next[node]++];
+    preorder[child] = numbered++;
+    stack.push_back(child);
+  }
+}
+
+// Counts `count` operations and values made on behalf of `instruction`, or refuses them.
+using Charge = std::function<zarn::LogicalResult(uint64_t count, zarn::StringRef instruction)>;
+
 class ControlFlowStructurizer {
  public:
   // The names are those of spirv.Constant, spirv.Undef and a constant's "value", which breaks
   // and continues need for the values they pass.
   // `crossBlockValues` are the values used in a block other than their own as decoded, and
-  // `innerBranchBlocks` the blocks where more operations follow a branch.
+  // `innerBranchBlocks` the blocks where more operations follow a branch. What passing values on
+  // makes is asked of `charge` first.
   ControlFlowStructurizer(Region &body, BlockGraph &graph,
                           zarn::ArrayRef<std::pair<Block *, BlockMergeInfo>> worklist,
                           zarn::ArrayRef<CrossBlockValue> crossBlockValues,
                           zarn::ArrayRef<Block *> innerBranchBlocks, Location unknownLoc,
-                          OperationName constantName, OperationName undefName, StringAttr valueName)
+                          OperationName constantName, OperationName undefName, StringAttr valueName,
+                          Charge charge)
       : body(body),
         graph(graph),
         innerBranchBlocks(innerBranchBlocks.begin(), innerBranchBlocks.end()),
@@ -144,7 +265,8 @@ class ControlFlowStructurizer {
         builder(body.getContext()),
         constantName(constantName),
         undefName(undefName),
-        valueName(valueName) {
+        valueName(valueName),
+        charge(std::move(charge)) {
     constructs.reserve(worklist.size());
     // Each construct adds at most its landing block. (The graph grows as it likes: reserving
     // room there would copy what it holds.)
@@ -238,8 +360,15 @@ class ControlFlowStructurizer {
   // Sends the construct's edges to its merge block and to its exit targets to the region's
   // merge block, with all that it passes on.
   void routeExits(const Frame &frame, const Rewrite &rewrite);
-  // The dataflow of `available`.
-  void computeAvailability(const Frame &frame);
+  // The dominator tree of the construct's blocks, for `isAvailable`.
+  void computeDominators(const Frame &frame);
+  // Whether escaping value `escape` is defined at the end of the construct's `block`-th block
+  // on every path there: its block dominates that one, or nothing reaches that one.
+  bool isAvailable(uint32_t escape, uint32_t block) const {
+    uint32_t at = preorder[block], from = escapeBlocks[escape];
+    return at == kNone ||
+           (preorder[from] != kNone && preorder[from] <= at && at < subtreeEnd[from]);
+  }
   // How many successors of `terminator` are the merge block or an exit target.
   unsigned leavingEdges(Operation *terminator, Block *merge) const;
   bool isDirect(uint32_t escape) const { return direct[escape / 64] >> (escape % 64) & 1; }
@@ -272,13 +401,45 @@ class ControlFlowStructurizer {
   // by their operation's place, then arguments.
   void candidatesOf(Block *block, uint32_t first);
   void addCandidates(zarn::ArrayRef<CrossBlockValue> crossBlockValues);
-  void addCandidate(uint32_t block, Value value) {
+  // `chain` is kNone for a value as decoded, kPassedOnce or the chain carried on for a value
+  // passed out of a construct.
+  void addCandidate(uint32_t block, Value value, uint32_t chain = kNone) {
     uint32_t &first = states[block].candidates;
-    candidates.push_back({value, first});
+    candidates.push_back({value, first, chain});
     first = static_cast<uint32_t>(candidates.size() - 1);
   }
   // Records the uses of `value` outside the construct as uses of result `result`.
   void collectOutsideUses(Value value, Block *definingBlock, unsigned result);
+  // For the results of a region in the construct's `block`, from `blockCandidates[first]` on:
+  // whether they leave this construct too. Returns where the next definition's candidates start.
+  size_t collectPassedOn(Block *block, size_t first);
+  // What passing values on will make: a result and a spirv.Merge operand each, the arguments of
+  // a merge block made afresh and, with exits, what the edges there pass.
+  uint64_t passedOn(const Rewrite &rewrite, uint64_t passedAlongEdges) const;
+
+  // Uses waiting for the construct that takes them in (see the top of the file), kept in lists
+  // of one chain's uses in one block; `Waiting` holds a block's lists by chain.
+  struct UseList {
+    uint32_t first, last;
+  };
+  using Waiting = zarn::DenseMap<uint32_t, UseList>;
+  uint32_t startChain() {
+    chains.push_back({Value(), 0});
+    return static_cast<uint32_t>(chains.size() - 1);
+  }
+  void wait(uint32_t chain, OpOperand *use, Block *home);
+  // Files the uses waiting in `from` with those of `into`, leaving `from` empty.
+  void absorb(Waiting &into, Waiting &from);
+  // Moves the uses waiting in `block` to `into`.
+  void takeWaiting(Block *block, Waiting &into);
+  // Gives the uses of `chain` that the construct's blocks brought the value they lie inside of.
+  void takeIn(uint32_t chain);
+  // Before the branch `terminator` is rebuilt, with `edgeSources` naming the operand each value
+  // passed comes from: notes the waiting uses it holds; `rehome` points them at `rebuilt`.
+  void noteWaitingIn(Operation *terminator);
+  void rehome(Operation *rebuilt);
+  // At the end: every use still waiting takes the last value of its chain.
+  void settleWaiting();
   // The depth of regions the construct's region will start, refused past the limit; and, for
   // `collectEscapes`, where each block's candidates start.
   zarn::FailureOr<uint32_t> regionDepth(const Frame &frame);
@@ -348,9 +509,14 @@ class ControlFlowStructurizer {
   struct Candidate {
     Value value;
     uint32_t next;
+    uint32_t chain;
   };
   zarn::SmallVector<Candidate, 0> candidates;
-  zarn::SmallVector<Value, 8> blockCandidates;
+  struct BlockCandidate {
+    Value value;
+    uint32_t chain;
+  };
+  zarn::SmallVector<BlockCandidate, 8> blockCandidates;
   zarn::SmallVector<uint32_t, 8> firstCandidates;
   Location unknownLoc;
   OpBuilder builder;
@@ -374,30 +540,54 @@ class ControlFlowStructurizer {
   Block *entryMember = nullptr;
 
   // Of the construct being rewritten: the types of its results, the values that spirv.Merge
-  // passes after the merge block's own arguments, and the uses outside that each result takes.
+  // passes after the merge block's own arguments (with the chain that each carries on, or
+  // kNone), and the uses outside of values that leave a construct for the first time, with the
+  // result that each takes.
   zarn::SmallVector<Type, 4> resultTypes;
   zarn::SmallVector<Value, 4> escapes;
+  zarn::SmallVector<uint32_t, 4> escapeChains, chainOfResult;
   zarn::SmallVector<std::pair<OpOperand *, unsigned>, 8> outsideUses;
   zarn::SmallVector<Value, 4> mergeOperands;
-  // With exits: the exit targets, each once, and their indices; and for each block of the construct
-  // (in gathering order, `availableWords` words each) the escaping values whose definition
-  // dominates its end. An edge to the region's merge block passes those and undefined values for
-  // the others.
+  // With exits: the exit targets, each once, and their indices; and the dominator tree of the
+  // construct's blocks (by gathering order) from its header, as each block's preorder number and
+  // the end of its subtree (kNone for a block that the header does not reach), with the block of
+  // each escaping value. An edge to the region's merge block passes the values available at its
+  // end and undefined values for the others.
   zarn::SmallVector<Block *, 2> exits;
   zarn::DenseMap<Block *, uint32_t> exitIndex;
   // The successors of the block that then holds the region: the merge block, then the exits.
   zarn::SmallVector<uint32_t, 3> landingSuccessors;
-  zarn::SmallVector<uint64_t, 0> available;
-  size_t availableWords = 0;
+  zarn::SmallVector<uint32_t, 0> preorder, subtreeEnd, escapeBlocks;
   // The escaping values that all edges to the region's merge block have, as bits, and the
   // others by index.
   zarn::SmallVector<uint64_t, 0> direct;
   zarn::SmallVector<uint32_t, 4> argumentEscapes;
-  // Values passed along those edges in this function so far.
-  uint64_t exitValues = 0;
-  // The values and undefined values passed along the edges of one rebuilt terminator.
+  // The values and undefined values passed along the edges of one rebuilt terminator, and for
+  // each the number of the operand of the old one that passed it, or kNone.
   zarn::SmallVector<Value, 8> edgeValues;
+  zarn::SmallVector<uint32_t, 8> edgeSources;
   zarn::SmallVector<std::pair<Type, Value>, 4> undefined;
+
+  // A value passed out of constructs: the last result it became, and how many of its uses wait.
+  struct Chain {
+    Value current;
+    uint32_t waiting;
+  };
+  zarn::SmallVector<Chain, 0> chains;
+  struct WaitingUse {
+    OpOperand *use;
+    uint32_t next;
+  };
+  zarn::SmallVector<WaitingUse, 0> waitingUses;
+  // By the block of the function body that holds them, then by chain. A branch rebuilt takes
+  // the uses that wait in it on, so those are also known by use.
+  zarn::DenseMap<Block *, Waiting> waitingIn;
+  zarn::DenseMap<OpOperand *, uint32_t> waitingInBranches;
+  // Of the construct being rewritten: the uses that its blocks brought, and those of a branch
+  // being rebuilt with the operand that each takes in the new one.
+  Waiting arriving;
+  zarn::SmallVector<std::pair<uint32_t, uint32_t>, 4> rehomed;
+  Charge charge;
 };
 
 void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> crossBlockValues) {
@@ -452,6 +642,7 @@ zarn::LogicalResult ControlFlowStructurizer::run() {
       frames.pop_back();
     }
   }
+  settleWaiting();
   return zarn::success();
 }
 
@@ -608,9 +799,10 @@ void ControlFlowStructurizer::candidatesOf(Block *block, uint32_t first) {
   blockCandidates.clear();
   for (uint32_t c = first; c != kNone; c = candidates[c].next)
     if (candidates[c].value.getParentBlock() == block)
-      blockCandidates.push_back(candidates[c].value);
+      blockCandidates.push_back({candidates[c].value, candidates[c].chain});
   if (blockCandidates.size() < 2) return;
-  auto before = [](Value a, Value b) {
+  auto before = [](const BlockCandidate &x, const BlockCandidate &y) {
+    Value a = x.value, b = y.value;
     auto argumentA = dyn_cast<BlockArgument>(a), argumentB = dyn_cast<BlockArgument>(b);
     if (argumentA || argumentB)
       return argumentA && argumentB ? argumentA.getArgNumber() < argumentB.getArgNumber()
@@ -619,8 +811,11 @@ void ControlFlowStructurizer::candidatesOf(Block *block, uint32_t first) {
     if (opA != opB) return opA->isBeforeInBlock(opB);
     return cast<OpResult>(a).getResultNumber() < cast<OpResult>(b).getResultNumber();
   };
-  std::sort(blockCandidates.begin(), blockCandidates.end(), before);
-  blockCandidates.erase(std::unique(blockCandidates.begin(), blockCandidates.end()),
+  // A region's results are filed in order, and a region deep in others passes many on.
+  if (!std::is_sorted(blockCandidates.begin(), blockCandidates.end(), before))
+    std::sort(blockCandidates.begin(), blockCandidates.end(), before);
+  auto same = [](const BlockCandidate &x, const BlockCandidate &y) { return x.value == y.value; };
+  blockCandidates.erase(std::unique(blockCandidates.begin(), blockCandidates.end(), same),
                         blockCandidates.end());
 }
 
@@ -633,7 +828,12 @@ zarn::LogicalResult ControlFlowStructurizer::collectEscapes(const Frame &frame) 
                        "instruction of its block");
     candidatesOf(block, firstCandidates[i]);
     Operation *previous = nullptr;
-    for (Value value : blockCandidates) {
+    for (size_t k = 0; k < blockCandidates.size();) {
+      if (blockCandidates[k].chain != kNone) {
+        k = collectPassedOn(block, k);
+        continue;
+      }
+      Value value = blockCandidates[k++].value;
       // A definition leaves whole, so that its values keep their order: an argument alone, an
       // operation with all its results, used outside or not.
       auto argument = dyn_cast<BlockArgument>(value);
@@ -649,11 +849,125 @@ zarn::LogicalResult ControlFlowStructurizer::collectEscapes(const Frame &frame) 
       if (outsideUses.size() == before) continue;
       for (Value leaving : values) {
         escapes.push_back(leaving);
+        escapeChains.push_back(kNone);
         resultTypes.push_back(leaving.getType());
       }
     }
   }
   return zarn::success();
+}
+
+size_t ControlFlowStructurizer::collectPassedOn(Block *block, size_t first) {
+  Operation *region = cast<OpResult>(blockCandidates[first].value).getOwner();
+  auto firstResult = static_cast<unsigned>(resultTypes.size());
+  size_t before = outsideUses.size(), end = first;
+  bool leaves = false;
+  for (; end < blockCandidates.size() && blockCandidates[end].chain != kNone; ++end) {
+    auto [value, chain] = blockCandidates[end];
+    if (cast<OpResult>(value).getOwner() != region) break;
+    if (!isChain(chain)) {
+      collectOutsideUses(value, block, firstResult + cast<OpResult>(value).getResultNumber());
+      continue;
+    }
+    takeIn(chain);
+    leaves |= chains[chain].waiting != 0;
+  }
+  if (!leaves && outsideUses.size() == before) return end;
+  // Its results leave whole, as any definition's do: those with uses still waiting carry their
+  // chains on, and the uses outside of any other have moved to it once.
+  size_t next = first;
+  for (unsigned r = 0; r < region->getNumResults(); ++r) {
+    Value result = region->getResult(r);
+    uint32_t chain = kPassedOnce;
+    if (next < end && blockCandidates[next].value == result) chain = blockCandidates[next++].chain;
+    if (isChain(chain) && chains[chain].waiting == 0) chain = kPassedOnce;
+    escapes.push_back(result);
+    escapeChains.push_back(chain);
+    resultTypes.push_back(result.getType());
+  }
+  return end;
+}
+
+uint64_t ControlFlowStructurizer::passedOn(const Rewrite &rewrite,
+                                           uint64_t passedAlongEdges) const {
+  uint64_t arguments = rewrite.mergeMovesIn ? 0 : rewrite.numMergeArgs;
+  if (rewrite.hasExits) arguments = resultTypes.size() - (escapes.size() - argumentEscapes.size());
+  return 2 * uint64_t{resultTypes.size()} + arguments + passedAlongEdges;
+}
+
+void ControlFlowStructurizer::wait(uint32_t chain, OpOperand *use, Block *home) {
+  auto index = static_cast<uint32_t>(waitingUses.size());
+  waitingUses.push_back({use, kNone});
+  ++chains[chain].waiting;
+  auto [list, added] = waitingIn[home].try_emplace(chain, UseList{index, index});
+  if (!added) {
+    waitingUses[list->second.last].next = index;
+    list->second.last = index;
+  }
+  if (use->getOwner()->getNumSuccessors() != 0) waitingInBranches.insert_or_assign(use, index);
+}
+
+void ControlFlowStructurizer::absorb(Waiting &into, Waiting &from) {
+  // The smaller goes into the larger, so that a list moves O(log n) times in all.
+  if (from.size() > into.size()) into.swap(from);
+  for (auto &[chain, list] : from) {
+    auto [there, added] = into.try_emplace(chain, list);
+    if (added) continue;
+    waitingUses[there->second.last].next = list.first;
+    there->second.last = list.last;
+  }
+  Waiting().swap(from);
+}
+
+void ControlFlowStructurizer::takeWaiting(Block *block, Waiting &into) {
+  auto found = waitingIn.find(block);
+  if (found == waitingIn.end()) return;
+  absorb(into, found->second);
+  waitingIn.erase(found);
+}
+
+void ControlFlowStructurizer::takeIn(uint32_t chain) {
+  auto found = arriving.find(chain);
+  if (found == arriving.end()) return;
+  Chain &taken = chains[chain];
+  for (uint32_t w = found->second.first; w != kNone; w = waitingUses[w].next) {
+    OpOperand *use = waitingUses[w].use;
+    if (use->getOwner()->getNumSuccessors() != 0) waitingInBranches.erase(use);
+    use->set(taken.current);
+    --taken.waiting;
+  }
+  arriving.erase(found);
+}
+
+void ControlFlowStructurizer::noteWaitingIn(Operation *terminator) {
+  rehomed.clear();
+  if (waitingInBranches.empty()) return;
+  auto note = [&](uint32_t from, uint32_t to) {
+    auto found = waitingInBranches.find(&terminator->getOpOperand(from));
+    if (found == waitingInBranches.end()) return;
+    rehomed.push_back({found->second, to});
+    waitingInBranches.erase(found);
+  };
+  unsigned kept = terminator->getNumNonSuccessorOperands();
+  for (uint32_t k = 0; k < kept; ++k) note(k, k);
+  // Every operand of a successor is passed on once.
+  for (uint32_t i = 0; i < edgeSources.size(); ++i)
+    if (edgeSources[i] != kNone) note(edgeSources[i], kept + i);
+}
+
+void ControlFlowStructurizer::rehome(Operation *rebuilt) {
+  for (auto [w, operand] : rehomed) {
+    OpOperand *use = &rebuilt->getOpOperand(operand);
+    waitingUses[w].use = use;
+    waitingInBranches.insert_or_assign(use, w);
+  }
+}
+
+void ControlFlowStructurizer::settleWaiting() {
+  for (auto &[home, waiting] : waitingIn)
+    for (auto &[chain, list] : waiting)
+      for (uint32_t w = list.first; w != kNone; w = waitingUses[w].next)
+        waitingUses[w].use->set(chains[chain].current);
 }
 
 zarn::FailureOr<uint32_t> ControlFlowStructurizer::regionDepth(const Frame &frame) {
@@ -770,9 +1084,12 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
   }
 
   // What leaves the construct: a selection's merge arguments first, then the escaping values.
+  // Uses waiting in its blocks come along, to be taken in or to wait on around the region.
   resultTypes.clear();
   escapes.clear();
+  escapeChains.clear();
   outsideUses.clear();
+  for (Block *block : frame.blocks) takeWaiting(block, arriving);
   for (unsigned i = 0; i < rewrite.numMergeArgs; ++i) {
     // Arguments that stay with the merge block keep their uses.
     if (rewrite.mergeMovesIn)
@@ -780,7 +1097,8 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
     resultTypes.push_back(merge->getArgument(i).getType());
   }
   if (zarn::failed(collectEscapes(frame))) return zarn::failure();
-  if (!rewrite.hasExits) return zarn::success();
+  zarn::StringRef instruction = construct.isLoop ? "OpLoopMerge" : "OpSelectionMerge";
+  if (!rewrite.hasExits) return charge(passedOn(rewrite, 0), instruction);
 
   // Results after the escaping values: the selector, then each exit target's phi values.
   exits.clear();
@@ -796,29 +1114,36 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
   resultTypes.push_back(builder.getI32Type());
   for (Block *target : exits)
     for (BlockArgument argument : target->getArguments()) resultTypes.push_back(argument.getType());
-  computeAvailability(frame);
+  computeDominators(frame);
 
   // The escaping values that every edge to the region's merge block has go to spirv.Merge
-  // directly; the others come in as arguments, and each edge passes all of them.
-  direct.assign(availableWords, ~uint64_t{0});
+  // directly; the others come in as arguments, and each edge passes all of them. A value that
+  // all edges have dominates every block they leave from that the header reaches: those lie
+  // between the first and the last such block in preorder.
   uint64_t edges = 0;
-  for (size_t i = 0; i < frame.blocks.size(); ++i) {
+  uint32_t first = kNone, last = 0;
+  for (uint32_t i = 0; i < frame.blocks.size(); ++i) {
     Block *block = frame.blocks[i];
     unsigned leaving = block->empty() ? 0 : leavingEdges(&block->back(), merge);
     if (leaving == 0) continue;
     edges += leaving;
-    for (size_t w = 0; w < availableWords; ++w) direct[w] &= available[i * availableWords + w];
+    if (preorder.empty() || preorder[i] == kNone) continue;
+    first = std::min(first, preorder[i]);
+    last = std::max(last, preorder[i]);
   }
+  direct.assign((escapes.size() + 63) / 64, 0);
   argumentEscapes.clear();
-  for (uint32_t e = 0; e < escapes.size(); ++e)
-    if (!isDirect(e)) argumentEscapes.push_back(e);
+  for (uint32_t e = 0; e < escapes.size(); ++e) {
+    uint32_t from = escapeBlocks[e];
+    bool all = first == kNone ||
+               (preorder[from] != kNone && preorder[from] <= first && last < subtreeEnd[from]);
+    if (all)
+      direct[e / 64] |= uint64_t{1} << (e % 64);
+    else
+      argumentEscapes.push_back(e);
+  }
   uint64_t perEdge = resultTypes.size() - (escapes.size() - argumentEscapes.size());
-  exitValues += edges * perEdge;
-  if (exitValues > limits::kMaxExitValues)
-    return emitError(construct.loc,
-                     "failed control flow structurization: breaks and continues pass more than ")
-           << limits::kMaxExitValues << " values";
-  return zarn::success();
+  return charge(passedOn(rewrite, edges * perEdge), instruction);
 }
 
 unsigned ControlFlowStructurizer::leavingEdges(Operation *terminator, Block *merge) const {
@@ -828,43 +1153,25 @@ unsigned ControlFlowStructurizer::leavingEdges(Operation *terminator, Block *mer
   return leaving;
 }
 
-void ControlFlowStructurizer::computeAvailability(const Frame &frame) {
-  size_t numBlocks = frame.blocks.size(), words = availableWords = (escapes.size() + 63) / 64;
-  if (words == 0) return;
-  available.assign(numBlocks * words, ~uint64_t{0});
+void ControlFlowStructurizer::computeDominators(const Frame &frame) {
+  auto numBlocks = static_cast<uint32_t>(frame.blocks.size());
+  preorder.clear();
+  escapeBlocks.clear();
+  if (escapes.empty()) return;
   zarn::DenseMap<Block *, uint32_t> position;
   position.reserve(numBlocks);
   for (uint32_t i = 0; i < numBlocks; ++i) position.try_emplace(frame.blocks[i], i);
-  zarn::SmallVector<uint64_t, 0> defined(numBlocks * words, 0), in(words);
-  for (size_t e = 0; e < escapes.size(); ++e)
-    defined[position.lookup(escapes[e].getParentBlock()) * words + e / 64] |= uint64_t{1}
-                                                                              << (e % 64);
-  // Forward, from everything available: a block has what all its predecessors have, and the
-  // header nothing. The sets only shrink, so the worklist empties.
-  zarn::SmallVector<uint32_t, 16> worklist;
-  for (size_t i = numBlocks; i-- > 0;) worklist.push_back(static_cast<uint32_t>(i));
-  while (!worklist.empty()) {
-    uint32_t i = worklist.pop_back_val();
-    Block *block = frame.blocks[i];
-    std::fill(in.begin(), in.end(), i == 0 ? 0 : ~uint64_t{0});
-    if (i != 0)
-      for (BlockOperand &use : block->getUses()) {
-        const uint64_t *from = &available[position.lookup(use.getOwner()->getBlock()) * words];
-        for (size_t w = 0; w < words; ++w) in[w] &= from[w];
-      }
-    uint64_t *out = &available[i * words];
-    bool changed = false;
-    for (size_t w = 0; w < words; ++w) {
-      uint64_t now = in[w] | defined[i * words + w];
-      changed |= now != out[w];
-      out[w] = now;
-    }
-    if (!changed || block->empty()) continue;
-    for (Block *successor : block->back().getSuccessors()) {
-      auto found = position.find(successor);
-      if (found != position.end() && found->second != 0) worklist.push_back(found->second);
-    }
+  // A block is looked up by place; a branch from elsewhere counts as one from the header, where
+  // the construct is entered.
+  for (Value escape : escapes) escapeBlocks.push_back(position.lookup(escape.getParentBlock()));
+  zarn::SmallVector<uint32_t, 0> firstPredecessor(numBlocks + 1, 0), predecessors;
+  for (uint32_t i = 1; i < numBlocks; ++i) {
+    firstPredecessor[i] = static_cast<uint32_t>(predecessors.size());
+    for (BlockOperand &use : frame.blocks[i]->getUses())
+      predecessors.push_back(position.lookup(use.getOwner()->getBlock()));
   }
+  firstPredecessor[numBlocks] = static_cast<uint32_t>(predecessors.size());
+  numberDominatorTree(immediateDominators(firstPredecessor, predecessors), preorder, subtreeEnd);
 }
 
 void ControlFlowStructurizer::placeRegion(const Frame &frame, Rewrite &rewrite) {
@@ -1000,12 +1307,38 @@ void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite)
     BranchOp::create(builder, loc, rewrite.landing);
     graph.setSuccessors(construct.header, rewrite.landingNumber);
   }
-  // The results used outside may leave the constructs around this one in turn.
-  unsigned recorded = kNone;
+  // The results used outside may leave the constructs around this one in turn: a chain carried
+  // on, or uses that move to the result now and, when their value leaves its second construct,
+  // start a chain to wait on.
+  chainOfResult.assign(resultTypes.size(), kNone);
+  for (uint32_t e = 0; e < escapes.size(); ++e)
+    if (isChain(escapeChains[e])) chainOfResult[rewrite.numMergeArgs + e] = escapeChains[e];
+  Block *block = nullptr, *home = nullptr;
   for (auto [use, result] : outsideUses) {
     use->set(rewrite.op->getResult(result));
-    if (result != recorded) addCandidate(rewrite.landingNumber, rewrite.op->getResult(result));
-    recorded = result;
+    uint32_t &chain = chainOfResult[result];
+    bool again = result >= rewrite.numMergeArgs &&
+                 escapeChains[result - rewrite.numMergeArgs] == kPassedOnce;
+    if (!again) {
+      chain = kPassedOnce;
+      continue;
+    }
+    if (use->getOwner()->getBlock() != block) {
+      block = use->getOwner()->getBlock();
+      home = topLevel(block);
+    }
+    // A use in the block that holds the region lies inside every construct that the result may
+    // leave in turn, so it keeps the result.
+    if (home == rewrite.landing) continue;
+    if (chain == kNone) chain = startChain();
+    wait(chain, use, home);
+  }
+  // Filed last first, so that the block's list reads in order.
+  for (auto r = static_cast<uint32_t>(chainOfResult.size()); r-- > 0;) {
+    uint32_t chain = chainOfResult[r];
+    if (chain == kNone) continue;
+    if (isChain(chain)) chains[chain].current = rewrite.op->getResult(r);
+    addCandidate(rewrite.landingNumber, rewrite.op->getResult(r), chain);
   }
 }
 
@@ -1024,16 +1357,22 @@ void ControlFlowStructurizer::routeExits(const Frame &frame, const Rewrite &rewr
     builder.setInsertionPoint(terminator);
     undefined.clear();
     edgeValues.clear();
+    edgeSources.clear();
     targets.clear();
     ends.clear();
-    const uint64_t *has = availableWords ? &available[i * availableWords] : nullptr;
+    const OpOperand *operands = terminator->getOpOperands().data();
+    auto pass = [&](Value value, uint32_t source = kNone) {
+      edgeValues.push_back(value);
+      edgeSources.push_back(source);
+    };
     for (unsigned j = 0; j < numSuccessors; ++j) {
       Block *target = terminator->getSuccessor(j);
       OperandRange passed = terminator->getSuccessorOperands(j);
+      auto from = static_cast<uint32_t>(passed.getBase() - operands);
       auto exit = exitIndex.find(target);
       if (target != merge && exit == exitIndex.end()) {
         targets.push_back(target);
-        edgeValues.append(passed.begin(), passed.end());
+        for (uint32_t k = 0; k < passed.size(); ++k) pass(passed[k], from + k);
         ends.push_back(static_cast<uint32_t>(edgeValues.size()));
         continue;
       }
@@ -1042,30 +1381,39 @@ void ControlFlowStructurizer::routeExits(const Frame &frame, const Rewrite &rewr
       // edge does not pass is undefined.
       uint32_t selector = target == merge ? 0 : exit->second + 1;
       targets.push_back(rewrite.merge);
-      for (unsigned m = 0; m < rewrite.numMergeArgs; ++m)
-        edgeValues.push_back(selector == 0 ? passed[m] : undefinedValue(resultTypes[m], loc));
+      for (uint32_t m = 0; m < rewrite.numMergeArgs; ++m) {
+        if (selector == 0)
+          pass(passed[m], from + m);
+        else
+          pass(undefinedValue(resultTypes[m], loc));
+      }
       for (uint32_t e : argumentEscapes)
-        edgeValues.push_back(has[e / 64] >> (e % 64) & 1
-                                 ? escapes[e]
-                                 : undefinedValue(resultTypes[rewrite.numMergeArgs + e], loc));
+        pass(isAvailable(e, static_cast<uint32_t>(i))
+                 ? escapes[e]
+                 : undefinedValue(resultTypes[rewrite.numMergeArgs + e], loc));
       Operation *constant = Operation::createLeaf(
           loc, constantName, builder.getI32Type(), nullptr, 0,
           DictionaryAttr::get(builder.getContext(),
                               NamedAttribute(valueName, builder.getI32IntegerAttr(
                                                             static_cast<int32_t>(selector)))));
       builder.insert(constant);
-      edgeValues.push_back(constant->getResult(0));
+      pass(constant->getResult(0));
       unsigned slot = rewrite.selectorResult + 1;
       for (uint32_t x = 0; x < exits.size(); ++x) {
-        unsigned numArguments = exits[x]->getNumArguments();
-        for (unsigned a = 0; a < numArguments; ++a)
-          edgeValues.push_back(x + 1 == selector ? passed[a]
-                                                 : undefinedValue(resultTypes[slot + a], loc));
+        uint32_t numArguments = exits[x]->getNumArguments();
+        for (uint32_t a = 0; a < numArguments; ++a) {
+          if (x + 1 == selector)
+            pass(passed[a], from + a);
+          else
+            pass(undefinedValue(resultTypes[slot + a], loc));
+        }
         slot += numArguments;
       }
       ends.push_back(static_cast<uint32_t>(edgeValues.size()));
     }
+    noteWaitingIn(terminator);
     rebuildBranch(builder, terminator, BlockRange(targets), edgeValues, ends);
+    if (!rehomed.empty()) rehome(&block->back());
   }
 }
 
@@ -1083,6 +1431,10 @@ void ControlFlowStructurizer::finish(const Frame &frame, const Rewrite &rewrite)
   // which nothing names), and a claim of a construct done holds nothing back.
   uint32_t index = frame.construct;
   Construct &construct = constructs[index];
+  // The uses that the construct's blocks brought and did not take in wait in the block that
+  // holds its region now, as do those of a merge block whose operations went there.
+  if (rewrite.mergeMovesIn) takeWaiting(blockOf(construct.merge), arriving);
+  if (!arriving.empty()) absorb(waitingIn[rewrite.landing], arriving);
   uint32_t landing = rewrite.landingNumber;
   BlockState merge = states[construct.merge];
   uint32_t depth = std::max(rewrite.depth, rewrite.mergeMovesIn ? merge.depth : 0);
@@ -1123,7 +1475,10 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
   State &s = *state;
   ControlFlowStructurizer structurizer(
       body, s.blockGraph, s.constructWorklist, s.crossBlockValues, s.innerBranchBlocks, unknownLoc,
-      s.materializedNames.constant, s.materializedNames.undef, s.materializedNames.value);
+      s.materializedNames.constant, s.materializedNames.undef, s.materializedNames.value,
+      [&s](uint64_t count, zarn::StringRef instruction) {
+        return s.chargeDerived(count, instruction);
+      });
   zarn::LogicalResult result = structurizer.run();
   // Nothing of this body may be met again as a construct of the next one.
   s.constructWorklist.clear();

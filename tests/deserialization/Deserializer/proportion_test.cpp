@@ -144,6 +144,64 @@ std::vector<uint32_t> shuffleUses(uint32_t literals, uint32_t uses) {
 }
 
 // -- values leaving nested constructs --
+// `depth` loops, or selections, nested in one another, whose innermost block defines `values`
+// values; the block after the outermost uses each `uses` times. With `leaveAll`, the innermost
+// block may also leave every loop at once for that block.
+std::vector<uint32_t> valuesLeavingNest(bool loops, uint32_t depth, uint32_t values,
+                                        uint32_t uses = 1, bool leaveAll = false) {
+  constexpr uint32_t kVoid = 1, kBool = 2, kFn = 3, kInt = 4, kTrue = 5, kOne = 6, kLabels = 10;
+  auto header = [](uint32_t i) { return kLabels + 3 * i; };
+  auto merge = [](uint32_t i) { return kLabels + 3 * i + 1; };
+  auto continueTarget = [](uint32_t i) { return kLabels + 3 * i + 2; };
+  uint32_t body = header(depth), firstValue = body + 1, function = firstValue + values,
+           entry = function + 1, id = entry + 1;
+  WordBuilder b;
+  b.header()
+      .instruction(Opcode::OpCapability, spirv::Capability::Shader)
+      .instruction(Opcode::OpCapability, spirv::Capability::Linkage)
+      .instruction(Opcode::OpMemoryModel, spirv::AddressingModel::Logical,
+                   spirv::MemoryModel::GLSL450)
+      .instruction(Opcode::OpTypeVoid, kVoid)
+      .instruction(Opcode::OpTypeBool, kBool)
+      .instruction(Opcode::OpTypeFunction, kFn, kVoid)
+      .instruction(Opcode::OpTypeInt, kInt, 32u, 1u)
+      .instruction(Opcode::OpConstantTrue, kBool, kTrue)
+      .instruction(Opcode::OpConstant, kInt, kOne, 1u)
+      .instruction(Opcode::OpFunction, kVoid, function, spirv::FunctionControl::None, kFn)
+      .instruction(Opcode::OpLabel, entry)
+      .instruction(Opcode::OpBranch, header(0));
+  for (uint32_t i = 0; i < depth; ++i) {
+    uint32_t inner = i + 1 < depth ? header(i + 1) : body;
+    b.instruction(Opcode::OpLabel, header(i));
+    if (loops)
+      b.instruction(Opcode::OpLoopMerge, merge(i), continueTarget(i), spirv::LoopControl::None)
+          .instruction(Opcode::OpBranch, inner);
+    else  // A switch with a default alone: the innermost block dominates every merge block.
+      b.instruction(Opcode::OpSelectionMerge, merge(i), spirv::SelectionControl::None)
+          .instruction(Opcode::OpSwitch, kOne, inner);
+  }
+  b.instruction(Opcode::OpLabel, body);
+  for (uint32_t v = 0; v < values; ++v)
+    b.instruction(Opcode::OpSNegate, kInt, firstValue + v, kOne);
+  uint32_t innermostExit = loops ? continueTarget(depth - 1) : merge(depth - 1);
+  if (leaveAll)
+    b.instruction(Opcode::OpBranchConditional, kTrue, innermostExit, merge(0));
+  else
+    b.instruction(Opcode::OpBranch, innermostExit);
+  for (uint32_t i = depth; i-- > 0;) {
+    if (loops)
+      b.instruction(Opcode::OpLabel, continueTarget(i))
+          .instruction(Opcode::OpBranchConditional, kTrue, header(i), merge(i));
+    b.instruction(Opcode::OpLabel, merge(i));
+    if (i > 0) b.instruction(Opcode::OpBranch, loops ? continueTarget(i - 1) : merge(i - 1));
+  }
+  for (uint32_t v = 0; v < values; ++v)
+    for (uint32_t u = 0; u < uses; ++u)
+      b.instruction(Opcode::OpIAdd, kInt, id++, firstValue + v, kOne);
+  b.instruction(Opcode::OpReturn).instruction(Opcode::OpFunctionEnd);
+  return b.take();
+}
+
 // -- phis on repeated edges --
 // `copies` functions, each a switch that names one block on `edges` edges (its default and every
 // case), where that block has `phis` phis, each of a constant of its own; with `merge`, the block
@@ -207,6 +265,35 @@ const std::vector<ProportionCase> &cases() {
       {"17 uses of a shuffle of 65527 literals", [] { return shuffleUses(65527, 17); }, false, "",
        130},
       // -- rows: values leaving nested constructs --
+      // Each level passes every value on, as a result and a spirv.Merge operand: 400 values
+      // 1023 levels deep stay within the budget, 600 do not. About 11 lines a level.
+      {"400 values leaving 1023 nested loops", [] { return valuesLeavingNest(true, 1023, 400); },
+       true, "", 14000},
+      {"600 values leaving 1023 nested loops", [] { return valuesLeavingNest(true, 1023, 600); },
+       true,
+       "OpLoopMerge would make decoding derive more than 1096290 operations and values from a "
+       "module of 23857 words"},
+      {"600 values leaving 1023 nested loops, plain",
+       [] { return valuesLeavingNest(true, 1023, 600); }, false, "", 9700},
+      {"400 values leaving 1023 nested selections",
+       [] { return valuesLeavingNest(false, 1023, 400); }, true, "", 12000},
+      {"600 values leaving 1023 nested selections",
+       [] { return valuesLeavingNest(false, 1023, 600); }, true,
+       "OpSelectionMerge would make decoding derive more than 1084014 operations and values "
+       "from a module of 17719 words"},
+      {"600 values leaving 1023 nested selections, plain",
+       [] { return valuesLeavingNest(false, 1023, 600); }, false, "", 7600},
+      // With a way out of every loop at once, each level also passes on where it was left, and
+      // the selectors of the levels inside it with the rest of their regions' results.
+      {"100 values leaving 300 nested loops at once or level by level",
+       [] { return valuesLeavingNest(true, 300, 100, 1, true); }, true, "", 5300},
+      {"100 values leaving 1023 nested loops at once or level by level",
+       [] { return valuesLeavingNest(true, 1023, 100, 1, true); }, true,
+       "OpLoopMerge would make decoding derive more than 1087294 operations and values from a "
+       "module of 19359 words"},
+      // Its uses move to a result three times at most, not once a level.
+      {"a value used 100000 times after 1023 nested loops",
+       [] { return valuesLeavingNest(true, 1023, 1, 100000); }, true, "", 213000},
       // -- rows: phis on repeated edges --
       // 131072 values passed, and each phi's constant made once, not once per edge.
       {"512 edges to 256 phis", [] { return switchEdgesToPhis(512, 256, false); }, false, "", 300},

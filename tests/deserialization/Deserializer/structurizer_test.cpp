@@ -790,6 +790,168 @@ std::vector<uint32_t> breakPastValues(uint32_t values, uint32_t edges) {
   return b.take();
 }
 
+// Four loops nested, the innermost defining %v, which the merge block of each uses; then a loop
+// whose selection continues to a block with a phi of %v, along an edge that leaves the selection.
+std::vector<uint32_t> valueUsedAtEveryLevel() {
+  constexpr uint32_t kLevels = 4, kInt = 7, kOne = 8, kValue = 100;
+  auto head = [](uint32_t i) { return kFirstLabel + 3 * i; };
+  auto continueTarget = [](uint32_t i) { return kFirstLabel + 3 * i + 1; };
+  auto merge = [](uint32_t i) { return kFirstLabel + 3 * i + 2; };
+  constexpr uint32_t kBody = kFirstLabel + 3 * kLevels, kHead = kBody + 1, kSelection = kBody + 2,
+                     kThen = kBody + 3, kJoin = kBody + 4, kContinue = kBody + 5,
+                     kMerge = kBody + 6;
+  WordBuilder b;
+  b.header(3)
+      .instruction(Opcode::OpCapability, spirv::Capability::Shader)
+      .instruction(Opcode::OpCapability, spirv::Capability::Linkage)
+      .instruction(Opcode::OpMemoryModel, spirv::AddressingModel::Logical,
+                   spirv::MemoryModel::GLSL450)
+      .instruction(Opcode::OpTypeVoid, kVoid)
+      .instruction(Opcode::OpTypeBool, kBool)
+      .instruction(Opcode::OpTypeFunction, kFnVoid, kVoid)
+      .instruction(Opcode::OpConstantTrue, kBool, kTrue)
+      .instruction(Opcode::OpTypeInt, kInt, 32, 1)
+      .instruction(Opcode::OpConstant, kInt, kOne, 1)
+      .instruction(Opcode::OpFunction, kVoid, kFunction, FunctionControl::None, kFnVoid)
+      .instruction(Opcode::OpLabel, kEntry)
+      .instruction(Opcode::OpBranch, head(0));
+  auto loop = [&](uint32_t header, uint32_t mergeBlock, uint32_t continueBlock, uint32_t body) {
+    b.instruction(Opcode::OpLabel, header)
+        .instruction(Opcode::OpLoopMerge, mergeBlock, continueBlock, spirv::LoopControl::None)
+        .instruction(Opcode::OpBranch, body);
+  };
+  for (uint32_t i = 0; i < kLevels; ++i)
+    loop(head(i), merge(i), continueTarget(i), i + 1 < kLevels ? head(i + 1) : kBody);
+  b.instruction(Opcode::OpLabel, kBody)
+      .instruction(Opcode::OpIAdd, kInt, kValue, kOne, kOne)
+      .instruction(Opcode::OpBranch, continueTarget(kLevels - 1));
+  for (uint32_t i = kLevels; i-- > 0;)
+    b.instruction(Opcode::OpLabel, continueTarget(i))
+        .instruction(Opcode::OpBranchConditional, kTrue, head(i), merge(i))
+        .instruction(Opcode::OpLabel, merge(i))
+        .instruction(Opcode::OpIAdd, kInt, kValue + 1 + i, kValue, kOne)
+        .instruction(Opcode::OpBranch, i > 0 ? continueTarget(i - 1) : kHead);
+  loop(kHead, kMerge, kContinue, kSelection);
+  b.instruction(Opcode::OpLabel, kSelection)
+      .instruction(Opcode::OpSelectionMerge, kJoin, SelectionControl::None)
+      .instruction(Opcode::OpBranchConditional, kTrue, kThen, kJoin)
+      .instruction(Opcode::OpLabel, kThen)
+      .instruction(Opcode::OpBranch, kContinue)
+      .instruction(Opcode::OpLabel, kJoin)
+      .instruction(Opcode::OpBranch, kContinue)
+      .instruction(Opcode::OpLabel, kContinue)
+      .instruction(Opcode::OpPhi, kInt, kValue + 10, kValue, kThen, kOne, kJoin)
+      .instruction(Opcode::OpBranchConditional, kTrue, kHead, kMerge)
+      .instruction(Opcode::OpLabel, kMerge)
+      .instruction(Opcode::OpReturn)
+      .instruction(Opcode::OpFunctionEnd);
+  return b.take();
+}
+
+// Every level passes %v on, and each use takes the result of the outermost level that it lies
+// outside of: in the merge blocks %3, %2, %1 and %0, and %0 on the edge that leaves the selection.
+TEST(Structurizer, ValueLeavingNestedLoopsReachesEachUseFromItsLevel) {
+  Decoded decoded = decode(valueUsedAtEveryLevel());
+  EXPECT_EQ(decoded.diagnostics, std::vector<std::string>());
+  EXPECT_EQ(
+      functionsOf(decoded.ir),
+      R"(    spirv.Func {sym_name = "spirv_fn_5", function_type = fn<(), ()>, function_control = None}
+      block1:
+        spirv.Branch -> block2
+      block2:
+        %0: si32 = spirv.Loop {loop_control = None}
+          block3:
+            spirv.Branch -> block4
+          block4:
+            spirv.Branch -> block5
+          block5:
+            %1: si32 = spirv.Loop {loop_control = None}
+              block6:
+                spirv.Branch -> block7
+              block7:
+                spirv.Branch -> block8
+              block8:
+                %2: si32 = spirv.Loop {loop_control = None}
+                  block9:
+                    spirv.Branch -> block10
+                  block10:
+                    spirv.Branch -> block11
+                  block11:
+                    %3: si32 = spirv.Loop {loop_control = None}
+                      block12:
+                        spirv.Branch -> block13
+                      block13:
+                        spirv.Branch -> block14
+                      block14:
+                        %4: si32 = spirv.Constant {value = 1: si32}
+                        %5: si32 = spirv.Constant {value = 1: si32}
+                        %6: si32 = spirv.IAdd %4, %5
+                        spirv.Branch -> block15
+                      block15:
+                        %7: i1 = spirv.Constant {value = true}
+                        spirv.BranchConditional %7 -> block13, block16
+                      block16:
+                        spirv.Merge %6
+                    %8: si32 = spirv.Constant {value = 1: si32}
+                    %9: si32 = spirv.IAdd %3, %8
+                    spirv.Branch -> block17
+                  block17:
+                    %10: i1 = spirv.Constant {value = true}
+                    spirv.BranchConditional %10 -> block10, block18
+                  block18:
+                    spirv.Merge %3
+                %11: si32 = spirv.Constant {value = 1: si32}
+                %12: si32 = spirv.IAdd %2, %11
+                spirv.Branch -> block19
+              block19:
+                %13: i1 = spirv.Constant {value = true}
+                spirv.BranchConditional %13 -> block7, block20
+              block20:
+                spirv.Merge %2
+            %14: si32 = spirv.Constant {value = 1: si32}
+            %15: si32 = spirv.IAdd %1, %14
+            spirv.Branch -> block21
+          block21:
+            %16: i1 = spirv.Constant {value = true}
+            spirv.BranchConditional %16 -> block4, block22
+          block22:
+            spirv.Merge %1
+        %17: si32 = spirv.Constant {value = 1: si32}
+        %18: si32 = spirv.IAdd %0, %17
+        spirv.Branch -> block23
+      block23:
+        spirv.Loop {loop_control = None}
+          block24:
+            spirv.Branch -> block25
+          block25:
+            spirv.Branch -> block26
+          block26:
+            %19: i1 = spirv.Constant {value = true}
+            spirv.Branch -> block27
+          block27:
+            %20: i32, %21: si32 = spirv.Selection {selection_control = None}
+              block28:
+                %22: i32 = spirv.Constant {value = 0: i32}
+                %23: si32 = spirv.Undef
+                spirv.BranchConditional %19 -> block29, block30(%22, %23)
+              block29:
+                %24: i32 = spirv.Constant {value = 1: i32}
+                spirv.Branch -> block30(%24, %0)
+              block30(%25: i32, %26: si32):
+                spirv.Merge %25, %26
+            spirv.Switch %20 -> block31, block32(%21) {literals = [1: i32]}
+          block31:
+            %27: si32 = spirv.Constant {value = 1: si32}
+            spirv.Branch -> block32(%27)
+          block32(%28: si32):
+            %29: i1 = spirv.Constant {value = true}
+            spirv.BranchConditional %29 -> block25, block33
+          block33:
+            spirv.Merge
+        spirv.Return
+)");
+}
+
 TEST(Structurizer, BreaksPassABoundedNumberOfValues) {
   Decoded few = decode(breakPastValues(3, 2));
   EXPECT_EQ(few.diagnostics, std::vector<std::string>());
@@ -797,11 +959,11 @@ TEST(Structurizer, BreaksPassABoundedNumberOfValues) {
   // values, or undefined ones, and the selector.
   EXPECT_EQ(count(few.ir, "spirv.Undef"), 1u);
   EXPECT_EQ(count(few.ir, "spirv.Switch %"), 2u);
-  // 1,502 edges of 1,501 values each: past the bound, which the input is far from.
+  // 1,502 edges of 1,501 values each: past the budget, which the input is far from.
   std::vector<uint32_t> hostile = breakPastValues(1500, 1500);
   EXPECT_EQ(decode(hostile).diagnostics,
-            std::vector<std::string>{"failed control flow structurization: breaks and continues "
-                                     "pass more than 2097152 values"});
+            std::vector<std::string>{"OpSelectionMerge would make decoding derive more than "
+                                     "1084730 operations and values from a module of 18077 words"});
   EXPECT_TRUE(decode(hostile, /*structurize=*/false).decoded());
 }
 
