@@ -139,8 +139,10 @@ class VESK_SPIRV_DIALECT_API CacheControlAttr : public Attribute {
 using CacheControlLoadINTELAttr = CacheControlAttr<LoadCacheControl, AttrKind::CacheControlLoad>;
 using CacheControlStoreINTELAttr = CacheControlAttr<StoreCacheControl, AttrKind::CacheControlStore>;
 // Exported here: clang takes the visibility of an explicit instantiation from this declaration.
-extern template class VESK_SPIRV_DIALECT_API CacheControlAttr<LoadCacheControl, AttrKind::CacheControlLoad>;
-extern template class VESK_SPIRV_DIALECT_API CacheControlAttr<StoreCacheControl, AttrKind::CacheControlStore>;
+extern template class VESK_SPIRV_DIALECT_API
+    CacheControlAttr<LoadCacheControl, AttrKind::CacheControlLoad>;
+extern template class VESK_SPIRV_DIALECT_API
+    CacheControlAttr<StoreCacheControl, AttrKind::CacheControlStore>;
 
 }  // namespace vesk::spirv
 
