@@ -3,6 +3,7 @@
 
 #include "Deserializer/State.h"
 #include "Deserializer/Strings.h"
+#include "Deserializer/Symbols.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 #include "vesk/IR/SymbolTable.h"
@@ -20,8 +21,6 @@ constexpr size_t kGraphSetOutputWords = 2;
 constexpr size_t kGraphEntryPointWords = 2;
 constexpr size_t kGraphEntryNameWord = 1;
 constexpr size_t kGraphConstantWords = 3;
-
-constexpr zarn::StringRef kGraphSymbolPrefix = "spirv_graph_";
 
 // OpExtInst of the graph debug-information set: [void type, result, set, instruction, ...].
 constexpr size_t kExtInstWords = 4;

@@ -4,6 +4,7 @@
 
 #include "Deserializer/Limits.h"
 #include "Deserializer/State.h"
+#include "Deserializer/Symbols.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Operation.h"
 #include "vesk/IR/SymbolTable.h"
@@ -12,8 +13,6 @@
 namespace vesk::spirv {
 
 namespace {
-constexpr zarn::StringRef kSpecConstantSymbolPrefix = "spirv_spec_const_";
-
 // OpSpecConstantReplicateCompositeEXT [result type, result, constituent].
 constexpr size_t kReplicateWords = 3;
 // OpSpecConstantOp [result type, result, opcode, operands...].
