@@ -279,8 +279,9 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // Elements copied out of earlier cache-control arrays when a later run extends them.
   uint64_t cacheControlCopies = 0;
   zarn::DenseMap<Decoration, StringAttr> decorationAttrNames;
-  // The attribute names of a global variable, made at the first one.
+  // The operation and attribute names of a global variable, made at the first one.
   struct GlobalVariableAttrNames {
+    OperationName op;
     StringAttr type, symName, initializer;
   } globalVariableAttrNames;
   zarn::DenseSet<StringAttr> symbolNames;
