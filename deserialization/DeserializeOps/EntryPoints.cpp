@@ -67,8 +67,7 @@ VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<EntryPointOp>(
   auto entryPoint =
       EntryPointOp::create(opBuilder, unknownLoc, model, fn, opBuilder.getArrayAttr(interface));
   // A later entry point may still rename the function.
-  if (state->functionReferencesIndexed)
-    state->functionReferences[fn.getAttr()].push_back(entryPoint);
+  state->functionReferences[fn.getAttr()].push_back(entryPoint);
   return zarn::success();
 }
 
@@ -112,7 +111,7 @@ zarn::LogicalResult Deserializer::State::processExecutionMode(zarn::ArrayRef<uin
                 .getOperation()
           : ExecutionModeOp::create(d.opBuilder, d.unknownLoc, fn, mode, valuesAttr).getOperation();
   // A later entry point may still rename the function.
-  if (functionReferencesIndexed) functionReferences[fn.getAttr()].push_back(op);
+  functionReferences[fn.getAttr()].push_back(op);
   return zarn::success();
 }
 
@@ -132,13 +131,13 @@ zarn::LogicalResult Deserializer::State::renameEntryFunction(FuncOp function, ui
                                                              zarn::StringRef name) {
   if (!functionReferencesIndexed) indexFunctionReferences();
   StringAttr newName = d.opBuilder.getStringAttr(name);
-  if (symbolCounts.lookup(newName) != 0)
+  if (isSymbolHeld(newName))
     return emitError(d.unknownLoc, "OpEntryPoint cannot name function <id> ")
            << id << " " << name << ": another symbol of the module has that name";
 
   StringAttr oldName = SymbolTable::getSymbolName(function.getOperation());
   SymbolTable::setSymbolName(function.getOperation(), newName);
-  moveSymbolCount(oldName, newName);
+  moveSymbol(oldName, newName);
 
   auto references = functionReferences.find(oldName);
   if (references == functionReferences.end()) return zarn::success();
@@ -151,10 +150,13 @@ zarn::LogicalResult Deserializer::State::renameEntryFunction(FuncOp function, ui
   return zarn::success();
 }
 
-void Deserializer::State::moveSymbolCount(StringAttr oldName, StringAttr newName) {
-  auto held = symbolCounts.find(oldName);
-  if (held != symbolCounts.end() && held->second != 0) --held->second;
-  ++symbolCounts[newName];
+bool Deserializer::State::isSymbolHeld(StringAttr name) const {
+  return symbolNames.contains(name) && !unheldSymbols.contains(name);
+}
+
+void Deserializer::State::moveSymbol(StringAttr oldName, StringAttr newName) {
+  unheldSymbols.insert(oldName);
+  unheldSymbols.erase(newName);
   symbolNames.insert(newName);
 }
 
@@ -173,18 +175,17 @@ zarn::LogicalResult Deserializer::State::collectInterface(
 
 void Deserializer::State::indexFunctionReferences() {
   functionReferencesIndexed = true;
-  for (Operation &op : *d.module->getBody())
-    if (StringAttr symbol = SymbolTable::getSymbolName(&op)) ++symbolCounts[symbol];
-  auto index = [this](Operation *op) {
+  // Every symbol of the module was claimed, but a call to a function never defined claims one
+  // that no operation holds.
+  for (const auto &[id, symbol] : functionSymbols)
+    if (!d.funcMap.contains(id)) unheldSymbols.insert(symbol);
+  // Entry points and execution modes were recorded as they were made; calls are the only other
+  // references, and without one no body is walked.
+  if (!anyFunctionCall) return;
+  d.module->getOperation()->walk([this](Operation *op) {
+    if (!isa<FunctionCallOp>(op)) return;
     if (StringAttr function = getReferencedFunction(op)) functionReferences[function].push_back(op);
-  };
-  // Calls are the only references inside bodies: without one, the module's own operations are
-  // all there is to visit, and a large module is not walked.
-  if (!anyFunctionCall) {
-    for (Operation &op : *d.module->getBody()) index(&op);
-    return;
-  }
-  d.module->getOperation()->walk(index);
+  });
 }
 
 }  // namespace vesk::spirv

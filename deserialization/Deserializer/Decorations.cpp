@@ -274,7 +274,7 @@ zarn::LogicalResult Deserializer::State::processLinkageAttributes(zarn::ArrayRef
 
 template <typename ElementAttr, typename Control>
 zarn::LogicalResult Deserializer::State::deserializeCacheControlDecoration(
-    Location loc, OpBuilder &builder, zarn::DenseMap<uint32_t, NamedAttrList> &decorations,
+    Location loc, OpBuilder &builder, zarn::DenseMap<uint32_t, DecorationList> &decorations,
     zarn::ArrayRef<uint32_t> words, StringAttr attrName, zarn::StringRef decorationName,
     zarn::StringRef kind) {
   if (words.size() != kCacheControlWords)
@@ -316,7 +316,7 @@ zarn::LogicalResult Deserializer::State::deserializeCacheControlDecoration(
   if (folded->second.remaining == 0) foldedCacheControls.erase(folded);
   if (elements.empty()) return zarn::success();
 
-  NamedAttrList &recorded = decorations[target];
+  DecorationList &recorded = decorations[target];
   zarn::SmallVector<Attribute, 0> all;
   if (auto earlier = zarn::dyn_cast_or_null<ArrayAttr>(recorded.get(attrName))) {
     cacheControlCopies += earlier.size();

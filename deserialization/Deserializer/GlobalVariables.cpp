@@ -48,7 +48,8 @@ zarn::LogicalResult Deserializer::processGlobalVariable(zarn::ArrayRef<uint32_t>
 
   State::GlobalVariableAttrNames &names = state->globalVariableAttrNames;
   if (!names.type)
-    names = {opBuilder.getStringAttr("type"), opBuilder.getStringAttr("sym_name"),
+    names = {context->getOperationName(GlobalVariableOp::getOperationName()),
+             opBuilder.getStringAttr("type"), opBuilder.getStringAttr("sym_name"),
              opBuilder.getStringAttr("initializer")};
   NamedAttrList attrs;
   attrs.append(names.type, TypeAttr::get(type));
@@ -59,9 +60,12 @@ zarn::LogicalResult Deserializer::processGlobalVariable(zarn::ArrayRef<uint32_t>
   if (recorded != decorations.end())
     for (const NamedAttribute &decoration : recorded->second)
       attrs.set(decoration.getName(), decoration.getValue());
-  auto variable = GlobalVariableOp::create(opBuilder, createFileLineColLoc(opBuilder), TypeRange(),
-                                           ValueRange(), attrs.getAttrs());
-  globalVariableMap.insert_or_assign(resultId, variable);
+  // A leaf made directly: no operation state to fill and copy the attributes through.
+  Operation *variable =
+      Operation::createLeaf(createFileLineColLoc(opBuilder), names.op, Type(), nullptr, 0,
+                            DictionaryAttr::get(context, attrs.getAttrs()));
+  opBuilder.insert(variable);
+  globalVariableMap.insert_or_assign(resultId, GlobalVariableOp(variable));
   state->markId(resultId, State::kGlobalVariableId);
   return zarn::success();
 }

@@ -207,13 +207,13 @@ zarn::LogicalResult Deserializer::State::renameEntryGraph(GraphARMOp graph, uint
   StringAttr newName = d.opBuilder.getStringAttr(name);
   StringAttr oldName = graph.getSymNameAttr();
   if (newName == oldName) return zarn::success();
-  // The same count of module symbols that renamed entry functions consult and keep.
+  // The same record of held symbols that renamed entry functions consult and keep.
   if (!functionReferencesIndexed) indexFunctionReferences();
-  if (symbolCounts.lookup(newName) != 0)
+  if (isSymbolHeld(newName))
     return emitError(d.unknownLoc, "OpGraphEntryPointARM cannot name graph <id> ")
            << id << " " << name << ": another symbol of the module has that name";
   graph.setSymName(newName);
-  moveSymbolCount(oldName, newName);
+  moveSymbol(oldName, newName);
   return zarn::success();
 }
 

@@ -259,7 +259,7 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // in the same decorations that follow in the stream so that the array is built once per run.
   template <typename ElementAttr, typename Control>
   zarn::LogicalResult deserializeCacheControlDecoration(
-      Location loc, OpBuilder &builder, zarn::DenseMap<uint32_t, NamedAttrList> &decorations,
+      Location loc, OpBuilder &builder, zarn::DenseMap<uint32_t, DecorationList> &decorations,
       zarn::ArrayRef<uint32_t> words, StringAttr attrName, zarn::StringRef decorationName,
       zarn::StringRef kind);
   // A module symbol no other claimed: `name` when it is free and not empty, else `prefix` and
@@ -279,8 +279,9 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // Elements copied out of earlier cache-control arrays when a later run extends them.
   uint64_t cacheControlCopies = 0;
   zarn::DenseMap<Decoration, StringAttr> decorationAttrNames;
-  // The attribute names of a global variable, made at the first one.
+  // The operation and attribute names of a global variable, made at the first one.
   struct GlobalVariableAttrNames {
+    OperationName op;
     StringAttr type, symName, initializer;
   } globalVariableAttrNames;
   zarn::DenseSet<StringAttr> symbolNames;
@@ -384,10 +385,12 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // Gives a function without a name of its own the entry point's, and every reference made to
   // it under the old name; refuses a name that another symbol holds.
   zarn::LogicalResult renameEntryFunction(FuncOp function, uint32_t id, zarn::StringRef name);
-  // Counts the module's symbols and finds the operations that name functions, once per run.
+  // Notes the claimed symbols that no operation holds and finds the calls, once per run.
   void indexFunctionReferences();
-  // Keeps that count when an entry point renames a symbol from `oldName` to `newName`.
-  void moveSymbolCount(StringAttr oldName, StringAttr newName);
+  // Whether an operation of the module holds `name` as its symbol.
+  bool isSymbolHeld(StringAttr name) const;
+  // Keeps that record when an entry point renames a symbol from `oldName` to `newName`.
+  void moveSymbol(StringAttr oldName, StringAttr newName);
   // The interface variables `ids` of an entry point of either kind as symbol references;
   // `instruction` names it in the refusal of an id that is no global variable.
   zarn::LogicalResult collectInterface(zarn::ArrayRef<uint32_t> ids, zarn::StringRef instruction,
@@ -396,12 +399,13 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   Attribute getExecutionModeIdValue(uint32_t id);
   zarn::LogicalResult processExecutionMode(zarn::ArrayRef<uint32_t> words, bool withIds);
 
-  // Built at the first rename: the module's symbols with how many operations hold each, and the
-  // calls and execution modes by the function symbol they name.
+  // Completed at the first rename: the entry points, execution modes and calls by the function
+  // symbol they name, and the claimed symbols that no operation holds (a call's to a function
+  // never defined, a renamed function's old one).
   bool functionReferencesIndexed = false;
   // Whether any OpFunctionCall was decoded: without one, indexing looks at no body.
   bool anyFunctionCall = false;
-  zarn::DenseMap<StringAttr, uint32_t> symbolCounts;
+  zarn::DenseSet<StringAttr> unheldSymbols;
   zarn::DenseMap<StringAttr, zarn::SmallVector<Operation *, 1>> functionReferences;
 
   // ARM graphs and their debug information.

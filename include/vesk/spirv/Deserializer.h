@@ -78,6 +78,35 @@ struct DeferredStructTypeInfo {
 
 // The state of one run over one module. Built by `deserialize`; callers may drive it themselves:
 // construct, `deserialize()` once, `collect()` on success, destroy.
+// The attributes that decorations record for one id, in the order first given. Most ids carry
+// one, so one is kept in place: a table slot of 40 bytes where a NamedAttrList's is 88.
+class DecorationList {
+ public:
+  // Replaces the value of the entry of that name where it stands, or appends.
+  void set(StringAttr name, Attribute value) {
+    for (NamedAttribute &attr : attrs_) {
+      if (attr.name == name) {
+        attr.value = value;
+        return;
+      }
+    }
+    attrs_.emplace_back(name, value);
+  }
+  Attribute get(StringAttr name) const {
+    for (const NamedAttribute &attr : attrs_)
+      if (attr.name == name) return attr.value;
+    return Attribute();
+  }
+  zarn::ArrayRef<NamedAttribute> getAttrs() const { return attrs_; }
+  DictionaryAttr getDictionary(VeskContext *ctx) const { return DictionaryAttr::get(ctx, attrs_); }
+  bool empty() const { return attrs_.empty(); }
+  const NamedAttribute *begin() const { return attrs_.begin(); }
+  const NamedAttribute *end() const { return attrs_.end(); }
+
+ private:
+  zarn::SmallVector<NamedAttribute, 1> attrs_;
+};
+
 class VESK_SPIRV_API Deserializer {
  public:
   // An OpDecorateId decoration, resolved into a symbol reference at the end of the module.
@@ -259,7 +288,7 @@ class VESK_SPIRV_API Deserializer {
   zarn::DenseMap<uint32_t, Type> undefMap;
   zarn::DenseIdMap<zarn::StringRef> nameMap;
   zarn::DenseMap<uint32_t, zarn::StringRef> debugStringMap;
-  zarn::DenseMap<uint32_t, NamedAttrList> decorations;
+  zarn::DenseMap<uint32_t, DecorationList> decorations;
   zarn::SmallVector<DeferredIdDecoration, 2> deferredIdDecorations;
   zarn::DenseMap<uint32_t, uint32_t> typeDecorations;
   zarn::DenseMap<uint32_t,
