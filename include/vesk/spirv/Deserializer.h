@@ -76,8 +76,6 @@ struct DeferredStructTypeInfo {
   zarn::SmallVector<StructType::StructDecorationInfo, 0> structDecorations;
 };
 
-// The state of one run over one module. Built by `deserialize`; callers may drive it themselves:
-// construct, `deserialize()` once, `collect()` on success, destroy.
 // The attributes that decorations record for one id, in the order first given. Most ids carry
 // one, so one is kept in place: a table slot of 40 bytes where a NamedAttrList's is 88.
 class DecorationList {
@@ -107,6 +105,8 @@ class DecorationList {
   zarn::SmallVector<NamedAttribute, 1> attrs_;
 };
 
+// The state of one run over one module. Built by `deserialize`; callers may drive it themselves:
+// construct, `deserialize()` once, `collect()` on success, destroy.
 class VESK_SPIRV_API Deserializer {
  public:
   // An OpDecorateId decoration, resolved into a symbol reference at the end of the module.
