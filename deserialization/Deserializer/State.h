@@ -45,10 +45,8 @@ struct CrossBlockValue {
 };
 
 // With structurizing on, the blocks of the open function numbered in the order made (the entry
-// block is 0) and the successors that the last branch of each names, recorded while the branches
-// are decoded. The structurizer then keeps its state per block in arrays by number and follows
-// the edges here, so it neither hashes block addresses nor reads back terminators that left the
-// cache long ago. It adds the blocks that it makes and keeps the edges current as it rewires.
+// block is 0) and the successors that the last branch of each names, recorded while branches are
+// decoded; the structurizer adds the blocks it makes and keeps the edges current as it rewires.
 class BlockGraph {
  public:
   uint32_t add(Block *block) {
@@ -421,11 +419,9 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // The name location of an OpString's text; null after a diagnostic.
   LocationAttr getDebugNameLoc(uint32_t stringId);
 
-  // The hot paths: what every instruction pays for is made once per run where it can be.
   // Bits of `idKinds`: which of the tables that `getValue` reads before `valueMap` may hold an
-  // id, and whether `decorations` may. They are set where those tables are written and never
-  // cleared, so a clear bit says at once that the table does not hold the id; `getValue` probes
-  // only the tables whose bits are set, in its order, and an ordinary value none of them.
+  // id, and whether `decorations` may. Set where those tables are written and never cleared, so
+  // a clear bit says the table does not hold the id.
   enum IdKind : uint16_t {
     kConstantId = 1u << 0,
     kConstantCompositeReplicateId = 1u << 1,

@@ -1,6 +1,7 @@
 #include "vesk/IR/BuiltinAttributes.h"
 
 #include <cassert>
+#include <cstring>
 
 #include "ContextImpl.h"
 
@@ -248,7 +249,7 @@ StringAttr StringAttr::get(VeskContext* ctx, zarn::StringRef value) {
   detail::LiteralKey key{value.data(), value.size()};
   if (AttributeStorage* hit = contextImpl(ctx).stringAttrCache.lookup(key.seed(), key)) {
     zarn::StringRef interned = storageOf<detail::StringAttrStorage>(hit)->value;
-    if (detail::equalBytes(interned.data(), value.data(), value.size())) return StringAttr(hit);
+    if (std::memcmp(interned.data(), value.data(), value.size()) == 0) return StringAttr(hit);
   }
   return StringAttr(getStringMiss(ctx, value));
 }

@@ -11,30 +11,6 @@
 
 namespace vesk::detail {
 
-// Equal bytes, for the short names that operations and attributes have: word loads, and no
-// library call, which would make every caller save registers on its fast path.
-inline bool equalBytes(const char* a, const char* b, size_t n) {
-  auto word = [](const char* p) {
-    uint64_t w;
-    std::memcpy(&w, p, sizeof(w));
-    return w;
-  };
-  auto half = [](const char* p) {
-    uint32_t w;
-    std::memcpy(&w, p, sizeof(w));
-    return w;
-  };
-  if (n >= 8) {
-    uint64_t diff = word(a + n - 8) ^ word(b + n - 8);
-    for (size_t i = 0; i + 8 < n; i += 8) diff |= word(a + i) ^ word(b + i);
-    return diff == 0;
-  }
-  if (n >= 4) return ((half(a) ^ half(b)) | (half(a + n - 4) ^ half(b + n - 4))) == 0;
-  for (size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
 // One slot per hash; a new entry replaces whatever its slot held. `Key` is a plain struct with
 // ==; an empty slot has a null value, so a zero key never hits.
 template <class Key, class Value, unsigned kBits>
