@@ -1,7 +1,6 @@
 #include "vesk/IR/BuiltinAttributes.h"
 
 #include <cassert>
-#include <cstring>
 
 #include "ContextImpl.h"
 
@@ -249,7 +248,7 @@ StringAttr StringAttr::get(VeskContext* ctx, zarn::StringRef value) {
   detail::LiteralKey key{value.data(), value.size()};
   if (AttributeStorage* hit = contextImpl(ctx).stringAttrCache.lookup(key.seed(), key)) {
     zarn::StringRef interned = storageOf<detail::StringAttrStorage>(hit)->value;
-    if (std::memcmp(interned.data(), value.data(), value.size()) == 0) return StringAttr(hit);
+    if (interned == value) return StringAttr(hit);
   }
   return StringAttr(getStringMiss(ctx, value));
 }

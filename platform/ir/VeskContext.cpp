@@ -1,7 +1,6 @@
 #include "vesk/IR/VeskContext.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "ContextImpl.h"
 #include "vesk/IR/BuiltinAttributes.h"
@@ -38,7 +37,7 @@ OperationName VeskContext::getOperationName(zarn::StringRef name) {
   // Callers pass literals: the same characters at the same address, operation after operation.
   detail::LiteralKey key{name.data(), name.size()};
   detail::OperationNameImpl* hit = impl_->operationNameCache.lookup(key.seed(), key);
-  if (hit && std::memcmp(hit->name.data(), name.data(), name.size()) == 0)
+  if (hit && hit->name == name)
     return OperationName(hit);
   return OperationName(internOperationName(this, name));
 }
