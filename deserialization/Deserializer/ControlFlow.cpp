@@ -30,6 +30,10 @@ constexpr unsigned kMaxSwitchSelectorWidth = 32;
 // No phi edge: an index that `phiEdges` never reaches.
 constexpr uint32_t kNoEdge = UINT32_MAX;
 
+// A step of a scan of the edges costs a few instructions, an entry of their index a hundred or
+// more: scans of a body may take this many steps per edge before its edges are indexed.
+constexpr uint64_t kPhiEdgeScanStepsPerEdge = 4;
+
 bool isBranch(Operation *op) { return isa<BranchOp, BranchConditionalOp, SwitchOp>(op); }
 
 // How the budget's message names a branch: "OpSwitch in block <id> 20".
@@ -249,6 +253,7 @@ zarn::LogicalResult Deserializer::wireUpBlockArgument() {
   // Parents whose branch left their edge untaken take none later: each is looked at once,
   // however many blocks' phis name it.
   zarn::DenseSet<Block *> settled;
+  s.phiEdgeScanSteps = kPhiEdgeScanStepsPerEdge * s.phiEdges.size();
   for (size_t e = 0; e < s.phiEdges.size(); ++e) {
     // Buys 11% on nested constructs at 8x: the parents and their branches were made long before,
     // so each is asked for a few edges ahead.
@@ -296,10 +301,11 @@ zarn::LogicalResult Deserializer::State::wirePhiOperands(Block *block, uint32_t 
   phiValues.clear();
   phiValues.reserve(numPassed);
   zarn::SmallVector<uint32_t, 8> groupEnds;
+  PhiEdgeCursor cursor{block, knownEdge, knownEdge};
   for (unsigned i = 0; i < numSuccessors; ++i) {
     Block *successor = terminator->getSuccessor(i);
     if (successor->getNumArguments() != 0 &&
-        zarn::failed(appendPhiValues(block, successor, knownEdge)))
+        zarn::failed(appendPhiValues(block, successor, findPhiEdge(successor, cursor))))
       return zarn::failure();
     groupEnds.push_back(static_cast<uint32_t>(phiValues.size()));
   }
@@ -307,15 +313,51 @@ zarn::LogicalResult Deserializer::State::wirePhiOperands(Block *block, uint32_t 
   return zarn::success();
 }
 
-zarn::LogicalResult Deserializer::State::appendPhiValues(Block *block, Block *successor,
-                                                         uint32_t knownEdge) {
-  // Most branches feed the phis of one block: the edge that led here.
-  uint32_t edge = knownEdge;
-  if (phiEdges[edge].target != successor) {
-    if (phiEdgeIndex.empty()) indexPhiEdges();
-    auto found = phiEdgeIndex.find({block, successor});
-    edge = found == phiEdgeIndex.end() ? kNoEdge : found->second;
+template <typename Matches>
+bool Deserializer::State::scanPhiEdges(uint32_t start, Matches matches, uint32_t &found) {
+  uint64_t limit = phiEdges.size() - start;
+  if (limit > phiEdgeScanSteps) return false;
+  uint32_t e = start;
+  while (e < phiEdges.size() && !matches(phiEdges[e])) ++e;
+  phiEdgeScanSteps -= e - start;
+  found = e < phiEdges.size() ? e : kNoEdge;
+  return true;
+}
+
+uint32_t Deserializer::State::findPhiEdge(Block *successor, PhiEdgeCursor &cursor) {
+  // The edges of a block come in the order that the phis of its successors named it, which is
+  // mostly the order of the successors: most are the block's next edge, and most branches have
+  // one edge, which is the next.
+  uint32_t edge = cursor.next;
+  if (edge < phiEdges.size() && phiEdges[edge].parent == cursor.parent &&
+      phiEdges[edge].target == successor) {
+    cursor.next = edge + 1;
+    return edge;
   }
+  return findPhiEdgeFurther(successor, cursor);
+}
+
+uint32_t Deserializer::State::findPhiEdgeFurther(Block *successor, PhiEdgeCursor &cursor) {
+  uint32_t edge = cursor.next;
+  if (edge < phiEdges.size() && phiEdges[edge].parent != cursor.parent &&
+      !scanPhiEdges(edge, [&](const PhiEdge &e) { return e.parent == cursor.parent; }, edge))
+    edge = kNoEdge;
+  if (edge < phiEdges.size() && phiEdges[edge].target == successor) {
+    cursor.next = edge + 1;
+    return edge;
+  }
+  if (scanPhiEdges(
+          cursor.first,
+          [&](const PhiEdge &e) { return e.parent == cursor.parent && e.target == successor; },
+          edge))
+    return edge;
+  if (phiEdgeIndex.empty()) indexPhiEdges();
+  auto found = phiEdgeIndex.find({cursor.parent, successor});
+  return found == phiEdgeIndex.end() ? kNoEdge : found->second;
+}
+
+zarn::LogicalResult Deserializer::State::appendPhiValues(Block *block, Block *successor,
+                                                         uint32_t edge) {
   unsigned numArguments = successor->getNumArguments();
   if (edge != kNoEdge && phiEdges[edge].count == 0) {
     // An earlier edge of this branch to the same block made the values; they serve this one.

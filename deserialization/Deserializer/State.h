@@ -125,9 +125,11 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // The edges into the block whose phis are being read, by parent: all of a block's phis come
   // while it is open, so this small table, still in the cache, is all that they ask.
   zarn::DenseMap<Block *, uint32_t> openPhiEdges;
-  // Every edge, made when wiring first meets a branch whose phi-fed successors are not all the
-  // target of the edge that led to it (few bodies have one).
+  // Every edge, made when scans for the edges of branches have cost what the body allows them
+  // (few bodies get there).
   zarn::DenseMap<std::pair<Block *, Block *>, uint32_t> phiEdgeIndex;
+  // The steps that scans of `phiEdges` may still take in the body being wired.
+  uint64_t phiEdgeScanSteps = 0;
   zarn::SmallVector<PhiEdge, 0> phiEdges;
   zarn::SmallVector<PhiEdgeValue, 0> phiEdgeValues;
   // The blocks of the current body that have phis, so that the end of the body checks their
@@ -210,9 +212,23 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // Rebuilds the terminator of `block`, a parent of edge `knownEdge`, so that each successor
   // with phi arguments gets the values its edge recorded.
   zarn::LogicalResult wirePhiOperands(Block *block, uint32_t knownEdge);
-  // Appends to `phiValues` what the edge from `block` to `successor` passes, made once for all
-  // the edges of the branch to that block.
-  zarn::LogicalResult appendPhiValues(Block *block, Block *successor, uint32_t knownEdge);
+  // Where the successors of one branch look for their edges: its block, the block's first edge,
+  // and the edge after the last one found in order.
+  struct PhiEdgeCursor {
+    Block *parent;
+    uint32_t first, next;
+  };
+  // The edge from the cursor's parent to `successor`; none when no phi of it names the parent.
+  uint32_t findPhiEdge(Block *successor, PhiEdgeCursor &cursor);
+  // The same when the next edge is not that one: a call apart, to keep findPhiEdge inline.
+  __attribute__((noinline)) uint32_t findPhiEdgeFurther(Block *successor, PhiEdgeCursor &cursor);
+  // The first edge from `start` on that `matches`: false, with nothing scanned, when the steps
+  // left cannot pay for a scan to the end.
+  template <typename Matches>
+  bool scanPhiEdges(uint32_t start, Matches matches, uint32_t &found);
+  // Appends to `phiValues` what `edge` (none, or from `block` to `successor`) passes, made once
+  // for all the edges of the branch to that block.
+  zarn::LogicalResult appendPhiValues(Block *block, Block *successor, uint32_t edge);
   // Records the merge instruction of the current block; false when it has one already.
   bool recordMergeInfo(const BlockMergeInfo &info);
   // Fills `phiEdgeIndex` from `phiEdges`.
