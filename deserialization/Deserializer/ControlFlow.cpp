@@ -292,7 +292,9 @@ zarn::LogicalResult Deserializer::State::wirePhiOperands(Block *block, uint32_t 
   if (numPassed == 0) return zarn::success();
   // Every edge passes all the phi values of its target: a switch that names one block on many
   // edges passes the product of two counts, paid for before any of it is made.
-  if (zarn::failed(chargeDerived(numPassed, BranchName(terminator, phiEdges[knownEdge].parentId))))
+  if (zarn::failed(chargeDerivedNamed(numPassed, [&] {
+        return BranchName(terminator, phiEdges[knownEdge].parentId);
+      })))
     return zarn::failure();
 
   // Values resolve just before the terminator: materialised constants belong to this branch.

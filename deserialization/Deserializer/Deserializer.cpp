@@ -107,7 +107,7 @@ zarn::LogicalResult Deserializer::deserialize() {
 
 zarn::LogicalResult Deserializer::State::chargeDerived(uint64_t count,
                                                        zarn::StringRef instruction) {
-  uint64_t budget = limits::kDerivedAllowance + limits::kDerivedPerWord * d.binary.size();
+  uint64_t budget = derivedBudget();
   if (count <= budget - derivedCount) {
     derivedCount += count;
     return zarn::success();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "Deserializer/Limits.h"
 #include "Deserializer/Stream.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/VeskContext.h"
@@ -383,6 +384,19 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // budget, refuses with one diagnostic that names the instruction and the budget. The refusal
   // ends the run, and from then on the context hears nothing more from it.
   zarn::LogicalResult chargeDerived(uint64_t count, zarn::StringRef instruction);
+  // The same with the instruction named by `name()`, which only a refusal calls: spelling a name
+  // costs more than the charge.
+  template <typename Name>
+  zarn::LogicalResult chargeDerivedNamed(uint64_t count, Name &&name) {
+    if (count <= derivedBudget() - derivedCount) {
+      derivedCount += count;
+      return zarn::success();
+    }
+    return chargeDerived(count, name());
+  }
+  uint64_t derivedBudget() const {
+    return limits::kDerivedAllowance + limits::kDerivedPerWord * d.binary.size();
+  }
   uint64_t derivedCount = 0;
   // After a refusal of the budget: the handler that the context had, given back when the run is
   // destroyed. The instructions the refusal unwinds through would each report the value that
