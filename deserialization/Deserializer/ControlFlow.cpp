@@ -292,9 +292,8 @@ zarn::LogicalResult Deserializer::State::wirePhiOperands(Block *block, uint32_t 
   if (numPassed == 0) return zarn::success();
   // Every edge passes all the phi values of its target: a switch that names one block on many
   // edges passes the product of two counts, paid for before any of it is made.
-  if (zarn::failed(chargeDerivedNamed(numPassed, [&] {
-        return BranchName(terminator, phiEdges[knownEdge].parentId);
-      })))
+  if (zarn::failed(chargeDerivedNamed(
+          numPassed, [&] { return BranchName(terminator, phiEdges[knownEdge].parentId); })))
     return zarn::failure();
 
   // Values resolve just before the terminator: materialised constants belong to this branch.
@@ -342,7 +341,8 @@ uint32_t Deserializer::State::findPhiEdge(Block *successor, PhiEdgeCursor &curso
 uint32_t Deserializer::State::findPhiEdgeFurther(Block *successor, PhiEdgeCursor &cursor) {
   uint32_t edge = cursor.next;
   if (edge < phiEdges.size() && phiEdges[edge].parent != cursor.parent &&
-      !scanPhiEdges(edge, [&](const PhiEdge &e) { return e.parent == cursor.parent; }, edge))
+      !scanPhiEdges(
+          edge, [&](const PhiEdge &e) { return e.parent == cursor.parent; }, edge))
     edge = kNoEdge;
   if (edge < phiEdges.size() && phiEdges[edge].target == successor) {
     cursor.next = edge + 1;

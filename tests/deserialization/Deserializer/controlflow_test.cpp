@@ -345,6 +345,71 @@ TEST(ControlFlow, EdgesOfABranchToOneBlockShareItsPhiValues) {
 )");
 }
 
+// The case blocks of a switch come in the reverse order of its cases, so no successor finds its
+// edge where the last one was: past what scans of a body's edges may cost, the index finds the
+// rest. Case i passes 100 + i.
+TEST(ControlFlow, SuccessorsOutOfTheOrderOfTheirEdgesFindThem) {
+  constexpr uint32_t kCases = 12, kFirstValue = 40, kFirstCase = 60, kMerge = 90;
+  WordBuilder b;
+  b.header();
+  types(b);
+  std::vector<uint32_t> operands{kOne, kMerge};
+  for (uint32_t i = 0; i < kCases; ++i) {
+    b.instruction(Opcode::OpConstant, kInt, kFirstValue + i, 100 + i);
+    operands.insert(operands.end(), {i, kFirstCase + 2 * i});
+  }
+  begin(b, kOtherFunction, kOtherEntry).instruction(Opcode::OpSwitch, operands);
+  for (uint32_t i = kCases; i-- > 0;)
+    ret(phi(label(b, kFirstCase + 2 * i), kFirstCase + 2 * i + 1, kFirstValue + i, kOtherEntry));
+  end(label(b, kMerge));
+  EXPECT_EQ(decode(b.words(), /*structurize=*/false).ir,
+            R"(spirv.module {vce_triple = vce<1.0, [], []>}
+  block0:
+    spirv.Func {sym_name = "spirv_fn_11", function_type = fn<(), ()>, function_control = None}
+      block1:
+        %0: si32 = spirv.Constant {value = 1: si32}
+        %1: si32 = spirv.Constant {value = 100: si32}
+        %2: si32 = spirv.Constant {value = 101: si32}
+        %3: si32 = spirv.Constant {value = 102: si32}
+        %4: si32 = spirv.Constant {value = 103: si32}
+        %5: si32 = spirv.Constant {value = 104: si32}
+        %6: si32 = spirv.Constant {value = 105: si32}
+        %7: si32 = spirv.Constant {value = 106: si32}
+        %8: si32 = spirv.Constant {value = 107: si32}
+        %9: si32 = spirv.Constant {value = 108: si32}
+        %10: si32 = spirv.Constant {value = 109: si32}
+        %11: si32 = spirv.Constant {value = 110: si32}
+        %12: si32 = spirv.Constant {value = 111: si32}
+        spirv.Switch %0 -> block2, block3(%1), block4(%2), block5(%3), block6(%4), block7(%5), block8(%6), block9(%7), block10(%8), block11(%9), block12(%10), block13(%11), block14(%12) {literals = [0: i32, 1: i32, 2: i32, 3: i32, 4: i32, 5: i32, 6: i32, 7: i32, 8: i32, 9: i32, 10: i32, 11: i32]}
+      block2:
+        spirv.Return
+      block3(%13: si32):
+        spirv.Return
+      block4(%14: si32):
+        spirv.Return
+      block5(%15: si32):
+        spirv.Return
+      block6(%16: si32):
+        spirv.Return
+      block7(%17: si32):
+        spirv.Return
+      block8(%18: si32):
+        spirv.Return
+      block9(%19: si32):
+        spirv.Return
+      block10(%20: si32):
+        spirv.Return
+      block11(%21: si32):
+        spirv.Return
+      block12(%22: si32):
+        spirv.Return
+      block13(%23: si32):
+        spirv.Return
+      block14(%24: si32):
+        spirv.Return
+)");
+}
+
 TEST(ControlFlow, Refusals) {
   for (const Refusal &r : kRefusals) {
     SCOPED_TRACE(r.what);
