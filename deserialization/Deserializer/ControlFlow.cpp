@@ -30,6 +30,10 @@ constexpr unsigned kMaxSwitchSelectorWidth = 32;
 // No phi edge: an index that `phiEdges` never reaches.
 constexpr uint32_t kNoEdge = UINT32_MAX;
 
+// The parents of the block whose phis are read are found by a scan of its edges up to this many;
+// past it, by a table of them, which would cost more than the scan for a few.
+constexpr size_t kMaxScannedPhiParents = 8;
+
 // A step of a scan of the edges costs a few instructions, an entry of their index a hundred or
 // more: scans of a body may take this many steps per edge before its edges are indexed.
 constexpr uint64_t kPhiEdgeScanStepsPerEdge = 4;
@@ -208,7 +212,8 @@ zarn::LogicalResult Deserializer::processPhi(zarn::ArrayRef<uint32_t> operands) 
   BlockArgument argument = curBlock->addArgument(type, unknownLoc);
   if (argument.getArgNumber() == 0) {
     s.phiBlocks.push_back(curBlock);
-    s.openPhiEdges.clear();
+    s.openPhiEdgesFirst = s.openPhiEdgesIndexed = static_cast<uint32_t>(s.phiEdges.size());
+    if (!s.openPhiEdges.empty()) s.openPhiEdges.clear();
   }
   valueMap[operands[1]] = argument;
   // Every OpPhi of a block appends once to the list of each parent, so the k-th phi finds k
@@ -218,10 +223,7 @@ zarn::LogicalResult Deserializer::processPhi(zarn::ArrayRef<uint32_t> operands) 
   for (size_t i = 2; i < operands.size(); i += 2) {
     Block *parent = getOrCreateBlock(operands[i + 1]);
     if (!parent) return zarn::failure();
-    auto [slot, isNew] =
-        s.openPhiEdges.try_emplace(parent, static_cast<uint32_t>(s.phiEdges.size()));
-    if (isNew) s.phiEdges.push_back({parent, curBlock, operands[i + 1], 0, 0, 0});
-    State::PhiEdge &edge = s.phiEdges[slot->second];
+    State::PhiEdge &edge = s.phiEdges[s.getOpenPhiEdge(parent, operands[i + 1], (i - 2) / 2)];
     if (edge.count > phiIndex)
       return emitError(unknownLoc, "OpPhi <id> ")
              << operands[1] << " names parent <id> " << operands[i + 1] << " more than once";
@@ -239,6 +241,30 @@ zarn::LogicalResult Deserializer::processPhi(zarn::ArrayRef<uint32_t> operands) 
     ++edge.count;
   }
   return zarn::success();
+}
+
+uint32_t Deserializer::State::getOpenPhiEdge(Block *parent, uint32_t parentId, size_t pairIndex) {
+  auto end = static_cast<uint32_t>(phiEdges.size());
+  // Later phis of a block mostly name its parents in the order that the first one did.
+  size_t guess = openPhiEdgesFirst + pairIndex;
+  if (guess < end && phiEdges[guess].parent == parent) return static_cast<uint32_t>(guess);
+  uint32_t found = kNoEdge;
+  if (end - openPhiEdgesFirst < kMaxScannedPhiParents) {
+    for (uint32_t e = openPhiEdgesFirst; e < end && found == kNoEdge; ++e)
+      if (phiEdges[e].parent == parent) found = e;
+  } else {
+    for (; openPhiEdgesIndexed < end; ++openPhiEdgesIndexed)
+      openPhiEdges.try_emplace(phiEdges[openPhiEdgesIndexed].parent, openPhiEdgesIndexed);
+    // Entered ahead of the edge that it names, made below.
+    auto [slot, isNew] = openPhiEdges.try_emplace(parent, end);
+    if (isNew)
+      ++openPhiEdgesIndexed;
+    else
+      found = slot->second;
+  }
+  if (found != kNoEdge) return found;
+  phiEdges.push_back({parent, d.curBlock, parentId, 0, 0, 0});
+  return end;
 }
 
 zarn::LogicalResult Deserializer::wireUpBlockArgument() {

@@ -123,9 +123,16 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
     uint32_t id;
     uint32_t next;
   };
-  // The edges into the block whose phis are being read, by parent: all of a block's phis come
-  // while it is open, so this small table, still in the cache, is all that they ask.
+  // The edges into the block whose phis are being read: all of a block's phis come while it is
+  // open, so its edges are those from `openPhiEdgesFirst` on. A block with more than a few
+  // parents finds them in `openPhiEdges`, by parent, which holds its edges up to
+  // `openPhiEdgesIndexed`.
   zarn::DenseMap<Block *, uint32_t> openPhiEdges;
+  uint32_t openPhiEdgesFirst = 0;
+  uint32_t openPhiEdgesIndexed = 0;
+  // The edge from `parent` (label `parentId`) into the open block, made if new; `pairIndex` is
+  // the parent's place in the phi, where the block's first phi put its edge.
+  uint32_t getOpenPhiEdge(Block *parent, uint32_t parentId, size_t pairIndex);
   // Every edge, made when scans for the edges of branches have cost what the body allows them
   // (few bodies get there).
   zarn::DenseMap<std::pair<Block *, Block *>, uint32_t> phiEdgeIndex;

@@ -139,6 +139,17 @@ WordBuilder &phi(WordBuilder &b, uint32_t result, Pairs... valueParentPairs) {
   return b.instruction(Opcode::OpPhi, kInt, result, valueParentPairs...);
 }
 
+// A phi of `count` parents from `firstParent` on (or down, when `reversed`), each passing one,
+// then one from `lastParent` when it is not 0.
+WordBuilder &widePhi(WordBuilder &b, uint32_t result, uint32_t firstParent, uint32_t count,
+                     bool reversed = false, uint32_t lastParent = 0) {
+  std::vector<uint32_t> operands{kInt, result};
+  for (uint32_t i = 0; i < count; ++i)
+    operands.insert(operands.end(), {kOne, reversed ? firstParent - i : firstParent + i});
+  if (lastParent != 0) operands.insert(operands.end(), {kOne, lastParent});
+  return b.instruction(Opcode::OpPhi, operands);
+}
+
 const Refusal kRefusals[] = {
     // Branches.
     {"a branch belongs in a block", [](WordBuilder &b) { branch(types(b), kA); },
@@ -256,6 +267,14 @@ const Refusal kRefusals[] = {
            kEntry, kOne, kA);
      },
      "OpPhi <id> 32 names parent <id> 21, which an earlier OpPhi of its block leaves out"},
+    {"a phi of many parents names each once",
+     [](WordBuilder &b) { widePhi(label(branch(begin(b), kA), kA), kPhi, 40, 10, false, 43); },
+     "OpPhi <id> 31 names parent <id> 43 more than once"},
+    {"every phi of a block of many parents names the same parents",
+     [](WordBuilder &b) {
+       widePhi(widePhi(label(branch(begin(b), kA), kA), kPhi, 40, 10), kOtherPhi, 49, 9, true, 50);
+     },
+     "OpPhi <id> 32 names parent <id> 50, which an earlier OpPhi of its block leaves out"},
 
     // Phis, as wired at the end of the function.
     {"a later phi of the block leaves a parent out",
@@ -406,6 +425,73 @@ TEST(ControlFlow, SuccessorsOutOfTheOrderOfTheirEdgesFindThem) {
       block13(%23: si32):
         spirv.Return
       block14(%24: si32):
+        spirv.Return
+)");
+}
+
+// A block of more parents than a scan looks through, whose second phi names them in the reverse
+// order: parent i passes 100 + i, then 200 + i.
+TEST(ControlFlow, LaterPhisOfAWideBlockNameItsParentsInAnyOrder) {
+  constexpr uint32_t kParents = 9, kFirstValue = 40, kFirstParent = 60, kMerge = 90;
+  WordBuilder b;
+  b.header();
+  types(b);
+  std::vector<uint32_t> cases{kOne, kFirstParent}, first{kInt, kPhi}, second{kInt, kOtherPhi};
+  for (uint32_t i = 0; i < kParents; ++i) {
+    b.instruction(Opcode::OpConstant, kInt, kFirstValue + 2 * i, 100 + i)
+        .instruction(Opcode::OpConstant, kInt, kFirstValue + 2 * i + 1, 200 + i);
+    if (i != 0) cases.insert(cases.end(), {i, kFirstParent + i});
+    first.insert(first.end(), {kFirstValue + 2 * i, kFirstParent + i});
+    uint32_t r = kParents - 1 - i;
+    second.insert(second.end(), {kFirstValue + 2 * r + 1, kFirstParent + r});
+  }
+  begin(b, kOtherFunction, kOtherEntry).instruction(Opcode::OpSwitch, cases);
+  for (uint32_t i = 0; i < kParents; ++i) branch(label(b, kFirstParent + i), kMerge);
+  end(label(b, kMerge).instruction(Opcode::OpPhi, first).instruction(Opcode::OpPhi, second));
+  EXPECT_EQ(decode(b.words(), /*structurize=*/false).ir,
+            R"(spirv.module {vce_triple = vce<1.0, [], []>}
+  block0:
+    spirv.Func {sym_name = "spirv_fn_11", function_type = fn<(), ()>, function_control = None}
+      block1:
+        %0: si32 = spirv.Constant {value = 1: si32}
+        spirv.Switch %0 -> block2, block3, block4, block5, block6, block7, block8, block9, block10 {literals = [1: i32, 2: i32, 3: i32, 4: i32, 5: i32, 6: i32, 7: i32, 8: i32]}
+      block2:
+        %1: si32 = spirv.Constant {value = 100: si32}
+        %2: si32 = spirv.Constant {value = 200: si32}
+        spirv.Branch -> block11(%1, %2)
+      block3:
+        %3: si32 = spirv.Constant {value = 101: si32}
+        %4: si32 = spirv.Constant {value = 201: si32}
+        spirv.Branch -> block11(%3, %4)
+      block4:
+        %5: si32 = spirv.Constant {value = 102: si32}
+        %6: si32 = spirv.Constant {value = 202: si32}
+        spirv.Branch -> block11(%5, %6)
+      block5:
+        %7: si32 = spirv.Constant {value = 103: si32}
+        %8: si32 = spirv.Constant {value = 203: si32}
+        spirv.Branch -> block11(%7, %8)
+      block6:
+        %9: si32 = spirv.Constant {value = 104: si32}
+        %10: si32 = spirv.Constant {value = 204: si32}
+        spirv.Branch -> block11(%9, %10)
+      block7:
+        %11: si32 = spirv.Constant {value = 105: si32}
+        %12: si32 = spirv.Constant {value = 205: si32}
+        spirv.Branch -> block11(%11, %12)
+      block8:
+        %13: si32 = spirv.Constant {value = 106: si32}
+        %14: si32 = spirv.Constant {value = 206: si32}
+        spirv.Branch -> block11(%13, %14)
+      block9:
+        %15: si32 = spirv.Constant {value = 107: si32}
+        %16: si32 = spirv.Constant {value = 207: si32}
+        spirv.Branch -> block11(%15, %16)
+      block10:
+        %17: si32 = spirv.Constant {value = 108: si32}
+        %18: si32 = spirv.Constant {value = 208: si32}
+        spirv.Branch -> block11(%17, %18)
+      block11(%19: si32, %20: si32):
         spirv.Return
 )");
 }
