@@ -136,23 +136,27 @@ zarn::LogicalResult Deserializer::processSwitch(zarn::ArrayRef<uint32_t> operand
   Location loc = createFileLineColLoc(opBuilder);
 
   size_t numCases = (operands.size() - kSwitchMinWords) / 2;
-  zarn::SmallVector<int32_t, 16> values;
-  zarn::SmallVector<Block *, 16> targets;
+  zarn::SmallVector<Attribute, 16> literals;
   // The default first, then the cases, as the successors go.
+  zarn::SmallVector<Block *, 16> targets{defaultBlock};
   zarn::SmallVector<uint32_t, 16> targetIds{operands[1]};
-  values.reserve(numCases);
-  targets.reserve(numCases);
+  literals.reserve(numCases);
+  targets.reserve(numCases + 1);
   for (size_t i = kSwitchMinWords; i < operands.size(); i += 2) {
-    values.push_back(static_cast<int32_t>(operands[i]));
+    literals.push_back(state->getCaseLiteral(operands[i]));
     Block *target = state->getTargetBlock(operands[i + 1], "OpSwitch");
     if (!target) return zarn::failure();
     targets.push_back(target);
     targetIds.push_back(operands[i + 1]);
   }
-  state->noteBranch(
-      SwitchOp::create(opBuilder, loc, selector, defaultBlock, ValueRange(), values, targets)
-          .getOperation(),
-      targetIds);
+  // What SwitchOp::create makes, from literals that `getCaseLiteral` made once for the run.
+  DictionaryAttr attributes = opBuilder.getDictionaryAttr(
+      opBuilder.getNamedAttr(SwitchOp::getAttributeNames()[0], opBuilder.getArrayAttr(literals)));
+  Operation *branch = opBuilder.insert(
+      Operation::create(loc, context->getOperationName(SwitchOp::getOperationName()), TypeRange(),
+                        selector, attributes, BlockRange(zarn::ArrayRef<Block *>(targets)),
+                        /*successorOperands=*/{}, /*numRegions=*/0));
+  state->noteBranch(branch, targetIds);
   clearDebugLine();
   return zarn::success();
 }

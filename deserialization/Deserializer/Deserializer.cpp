@@ -40,6 +40,7 @@ Deserializer::Deserializer(zarn::ArrayRef<uint32_t> binary, VeskContext *context
   typeMap.setDenseBound(bound);
   blockMap.setDenseBound(bound);
   state->blockNumbers.setDenseBound(bound);
+  state->caseLiterals.setDenseBound(bound);
   constantMap.setDenseBound(bound);
   globalVariableMap.setDenseBound(bound);
   nameMap.setDenseBound(bound);

@@ -249,6 +249,14 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // that two functions use is refused when the second one ends. Those whose OpLabel has been
   // decoded are marked kLabelledId until then.
   zarn::SmallVector<uint32_t, 0> functionLabelIds;
+  // The i32 attribute of the case literal `word`: the switches of a module share most of their
+  // literals, and a lookup in `caseLiterals` costs a fraction of uniquing one in the context.
+  Attribute getCaseLiteral(uint32_t word) {
+    Attribute &literal = caseLiterals[word];
+    if (!literal) literal = d.opBuilder.getI32IntegerAttr(static_cast<int32_t>(word));
+    return literal;
+  }
+  zarn::DenseIdMap<Attribute> caseLiterals;
   // Values of one rebuilt terminator's successor groups, kept to reuse their room.
   zarn::SmallVector<Value, 8> phiValues;
 
