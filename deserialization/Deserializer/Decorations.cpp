@@ -274,7 +274,7 @@ zarn::LogicalResult Deserializer::State::processLinkageAttributes(zarn::ArrayRef
 
 template <typename ElementAttr, typename Control>
 zarn::LogicalResult Deserializer::State::deserializeCacheControlDecoration(
-    Location loc, OpBuilder &builder, zarn::DenseMap<uint32_t, DecorationList> &decorations,
+    Location loc, OpBuilder &builder, DecorationTable &decorations,
     zarn::ArrayRef<uint32_t> words, StringAttr attrName, zarn::StringRef decorationName,
     zarn::StringRef kind) {
   if (words.size() != kCacheControlWords)

@@ -257,7 +257,7 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // in the same decorations that follow in the stream so that the array is built once per run.
   template <typename ElementAttr, typename Control>
   zarn::LogicalResult deserializeCacheControlDecoration(
-      Location loc, OpBuilder &builder, zarn::DenseMap<uint32_t, DecorationList> &decorations,
+      Location loc, OpBuilder &builder, DecorationTable &decorations,
       zarn::ArrayRef<uint32_t> words, StringAttr attrName, zarn::StringRef decorationName,
       zarn::StringRef kind);
   // A module symbol no other claimed: `name` when it is free and not empty, else `prefix` and
