@@ -276,7 +276,15 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   zarn::DenseMap<std::pair<uint32_t, uint32_t>, FoldedCacheControls> foldedCacheControls;
   // Elements copied out of earlier cache-control arrays when a later run extends them.
   uint64_t cacheControlCopies = 0;
-  zarn::DenseMap<Decoration, StringAttr> decorationAttrNames;
+  // A decoration's name for messages and the attribute name it is recorded under.
+  struct DecorationNames {
+    zarn::StringRef name;
+    StringAttr attrName;
+  };
+  // Those of the decoration of row `rowNumber` (from 1) of processDecoration's table, looked up
+  // once per run and kept by row number: a decoration then costs no lookup of either.
+  DecorationNames getDecorationNames(uint8_t rowNumber);
+  zarn::SmallVector<DecorationNames, 0> decorationRowNames;
   // The operation and attribute names of a global variable, made at the first one.
   struct GlobalVariableAttrNames {
     OperationName op;
