@@ -100,11 +100,16 @@ constexpr auto kRowNumbers = [] {
   return numbers;
 }();
 
+// The row number of a decoration, 0 when it has none.
+uint8_t rowNumberOf(Decoration decoration) {
+  auto value = static_cast<uint32_t>(decoration);
+  return value < kRowNumbers.size() ? kRowNumbers[value] : 0;
+}
+
 const DecorationRow &rowOf(Decoration decoration) {
   static constexpr DecorationRow kUnhandled{Decoration{}, Unhandled};
-  auto value = static_cast<uint32_t>(decoration);
-  if (value >= kRowNumbers.size() || kRowNumbers[value] == 0) return kUnhandled;
-  return kDecorationRows[kRowNumbers[value] - 1];
+  uint8_t number = rowNumberOf(decoration);
+  return number == 0 ? kUnhandled : kDecorationRows[number - 1];
 }
 
 zarn::LogicalResult needsLiteral(Location loc, zarn::StringRef name) {
@@ -135,11 +140,22 @@ bool readsNoDecoration(Opcode opcode) {
 }  // namespace
 
 StringAttr Deserializer::State::getDecorationAttrName(Decoration decoration) {
-  auto [entry, inserted] = decorationAttrNames.try_emplace(decoration);
-  if (inserted)
-    entry->second = d.opBuilder.getStringAttr(
-        zarn::convertToSnakeFromCamelCase(stringifyDecoration(decoration)));
-  return entry->second;
+  if (uint8_t number = rowNumberOf(decoration)) return getDecorationNames(number).attrName;
+  // Only a refused decoration has no row: its name is made just once.
+  return d.opBuilder.getStringAttr(
+      zarn::convertToSnakeFromCamelCase(stringifyDecoration(decoration)));
+}
+
+Deserializer::State::DecorationNames Deserializer::State::getDecorationNames(uint8_t rowNumber) {
+  if (rowNumber >= decorationRowNames.size()) decorationRowNames.resize(rowNumber + 1);
+  DecorationNames &names = decorationRowNames[rowNumber];
+  if (!names.attrName) {
+    Decoration decoration = kDecorationRows[rowNumber - 1].decoration;
+    names.name = stringifyDecoration(decoration);
+    names.attrName =
+        d.opBuilder.getStringAttr(zarn::convertToSnakeFromCamelCase(names.name));
+  }
+  return names;
 }
 
 zarn::LogicalResult Deserializer::processName(zarn::ArrayRef<uint32_t> operands) {
@@ -167,12 +183,19 @@ zarn::LogicalResult Deserializer::processDecoration(zarn::ArrayRef<uint32_t> wor
   if (words.size() < 2)
     return emitError(unknownLoc, "OpDecorate must have at least result <id> and Decoration");
   auto decoration = static_cast<Decoration>(words[1]);
-  zarn::StringRef name = stringifyDecoration(decoration);
-  if (name.empty()) return emitError(unknownLoc, "invalid Decoration code : ") << words[1];
-  StringAttr attrName = state->getDecorationAttrName(decoration);
+  const DecorationRow &row = rowOf(decoration);
+  State::DecorationNames names;
+  if (uint8_t number = rowNumberOf(decoration)) {
+    names = state->getDecorationNames(number);
+  } else {
+    names.name = stringifyDecoration(decoration);
+    if (names.name.empty())
+      return emitError(unknownLoc, "invalid Decoration code : ") << words[1];
+    names.attrName = state->getDecorationAttrName(decoration);
+  }
+  auto [name, attrName] = names;
   state->markId(words[0], State::kDecoratedId);
 
-  const DecorationRow &row = rowOf(decoration);
   switch (row.kind) {
     case Unit:
       return state->processUnitDecoration(words, attrName, name);
@@ -274,7 +297,7 @@ zarn::LogicalResult Deserializer::State::processLinkageAttributes(zarn::ArrayRef
 
 template <typename ElementAttr, typename Control>
 zarn::LogicalResult Deserializer::State::deserializeCacheControlDecoration(
-    Location loc, OpBuilder &builder, zarn::DenseMap<uint32_t, DecorationList> &decorations,
+    Location loc, OpBuilder &builder, DecorationTable &decorations,
     zarn::ArrayRef<uint32_t> words, StringAttr attrName, zarn::StringRef decorationName,
     zarn::StringRef kind) {
   if (words.size() != kCacheControlWords)

@@ -44,6 +44,7 @@ Deserializer::Deserializer(zarn::ArrayRef<uint32_t> binary, VeskContext *context
   constantMap.setDenseBound(bound);
   globalVariableMap.setDenseBound(bound);
   nameMap.setDenseBound(bound);
+  decorations.setDenseBound(bound);
   state->idKinds.setDenseBound(bound);
   state->constantUses.setDenseBound(bound);
   state->symbolUseForms.setDenseBound(bound);

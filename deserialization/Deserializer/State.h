@@ -289,7 +289,7 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // in the same decorations that follow in the stream so that the array is built once per run.
   template <typename ElementAttr, typename Control>
   zarn::LogicalResult deserializeCacheControlDecoration(
-      Location loc, OpBuilder &builder, zarn::DenseMap<uint32_t, DecorationList> &decorations,
+      Location loc, OpBuilder &builder, DecorationTable &decorations,
       zarn::ArrayRef<uint32_t> words, StringAttr attrName, zarn::StringRef decorationName,
       zarn::StringRef kind);
   // A module symbol no other claimed: `name` when it is free and not empty, else `prefix` and
@@ -308,7 +308,15 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   zarn::DenseMap<std::pair<uint32_t, uint32_t>, FoldedCacheControls> foldedCacheControls;
   // Elements copied out of earlier cache-control arrays when a later run extends them.
   uint64_t cacheControlCopies = 0;
-  zarn::DenseMap<Decoration, StringAttr> decorationAttrNames;
+  // A decoration's name for messages and the attribute name it is recorded under.
+  struct DecorationNames {
+    zarn::StringRef name;
+    StringAttr attrName;
+  };
+  // Those of the decoration of row `rowNumber` (from 1) of processDecoration's table, looked up
+  // once per run and kept by row number: a decoration then costs no lookup of either.
+  DecorationNames getDecorationNames(uint8_t rowNumber);
+  zarn::SmallVector<DecorationNames, 0> decorationRowNames;
   // The operation and attribute names of a global variable, made at the first one.
   struct GlobalVariableAttrNames {
     OperationName op;

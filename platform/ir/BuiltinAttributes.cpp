@@ -1,6 +1,9 @@
 #include "vesk/IR/BuiltinAttributes.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstring>
+#include <type_traits>
 
 #include "ContextImpl.h"
 
@@ -57,15 +60,40 @@ struct FloatAttrStorage : AttributeStorage {
   zarn::APFloat value;
 };
 
+// Storages whose elements follow them in one arena allocation: no pointer to keep, and the
+// elements share the storage's cache line.
+template <class Storage, class Element>
+Storage* constructTrailing(StorageAllocator& allocator, zarn::ArrayRef<Element> elements) {
+  static_assert(std::is_trivially_copyable_v<Element> && std::is_trivially_destructible_v<Storage>);
+  static_assert(sizeof(Storage) % alignof(Element) == 0, "the elements start aligned");
+  void* memory = allocator.allocate(sizeof(Storage) + sizeof(Element) * elements.size(),
+                                    std::max(alignof(Storage), alignof(Element)));
+  auto* storage = new (memory) Storage(elements.size());
+  if (!elements.empty())
+    std::memcpy(static_cast<void*>(storage + 1), elements.data(), sizeof(Element) * elements.size());
+  return storage;
+}
+template <class Element, class Storage>
+zarn::ArrayRef<Element> trailingElements(const Storage* storage, size_t size) {
+  return zarn::ArrayRef<Element>(reinterpret_cast<const Element*>(storage + 1), size);
+}
+
 struct StringAttrStorage : AttributeStorage {
   using KeyTy = zarn::StringRef;
-  explicit StringAttrStorage(zarn::StringRef value) : value(value) {}
+  explicit StringAttrStorage(size_t size) : size(size) {}
   static size_t hashKey(zarn::StringRef key) { return hashString(key); }
-  bool operator==(zarn::StringRef key) const { return value == key; }
+  bool operator==(zarn::StringRef key) const { return getValue() == key; }
   static StringAttrStorage* construct(StorageAllocator& allocator, zarn::StringRef key) {
-    return allocator.create<StringAttrStorage>(allocator.copyInto(key));
+    return constructTrailing<StringAttrStorage>(allocator,
+                                                zarn::ArrayRef<char>(key.data(), key.size()));
   }
-  zarn::StringRef value;
+  zarn::StringRef getValue() const {
+    zarn::ArrayRef<char> chars = trailingElements<char>(this, size);
+    return zarn::StringRef(chars.data(), chars.size());
+  }
+  size_t size;
+  // The SymbolRefAttr of this name, made at its first use (StorageUniquer::getAttached).
+  BaseStorage* symbolRef = nullptr;
 };
 
 template <class Derived, class Element>
@@ -82,8 +110,16 @@ struct ArrayStorage : AttributeStorage {
 struct ArrayAttrStorage : ArrayStorage<ArrayAttrStorage, Attribute> {
   using ArrayStorage::ArrayStorage;
 };
-struct DictionaryAttrStorage : ArrayStorage<DictionaryAttrStorage, NamedAttribute> {
-  using ArrayStorage::ArrayStorage;
+struct DictionaryAttrStorage : AttributeStorage {
+  using KeyTy = zarn::ArrayRef<NamedAttribute>;
+  explicit DictionaryAttrStorage(size_t size) : size(size) {}
+  static size_t hashKey(KeyTy key) { return hashArray(key); }
+  bool operator==(KeyTy key) const { return getValue().equals(key); }
+  static DictionaryAttrStorage* construct(StorageAllocator& allocator, KeyTy key) {
+    return constructTrailing<DictionaryAttrStorage>(allocator, key);
+  }
+  KeyTy getValue() const { return trailingElements<NamedAttribute>(this, size); }
+  size_t size;
 };
 
 struct TypeAttrStorage : AttributeStorage {
@@ -247,13 +283,13 @@ StringAttr StringAttr::get(VeskContext* ctx, zarn::StringRef value) {
   // Attribute names come as literals: the same characters at the same address each time.
   detail::LiteralKey key{value.data(), value.size()};
   if (AttributeStorage* hit = contextImpl(ctx).stringAttrCache.lookup(key.seed(), key)) {
-    zarn::StringRef interned = storageOf<detail::StringAttrStorage>(hit)->value;
+    zarn::StringRef interned = storageOf<detail::StringAttrStorage>(hit)->getValue();
     if (interned == value) return StringAttr(hit);
   }
   return StringAttr(getStringMiss(ctx, value));
 }
 zarn::StringRef StringAttr::getValue() const {
-  return storageOf<detail::StringAttrStorage>(*this)->value;
+  return storageOf<detail::StringAttrStorage>(*this)->getValue();
 }
 
 ArrayAttr ArrayAttr::get(VeskContext* ctx, zarn::ArrayRef<Attribute> elements) {
@@ -306,7 +342,7 @@ DictionaryAttr DictionaryAttr::get(VeskContext* ctx, zarn::ArrayRef<NamedAttribu
 }
 
 zarn::ArrayRef<NamedAttribute> DictionaryAttr::getValue() const {
-  return storageOf<detail::DictionaryAttrStorage>(*this)->value;
+  return storageOf<detail::DictionaryAttrStorage>(*this)->getValue();
 }
 const NamedAttribute* DictionaryAttr::getNamed(zarn::StringRef name) const {
   for (const NamedAttribute& entry : getValue())
@@ -328,8 +364,8 @@ Attribute DictionaryAttr::get(StringAttr name) const {
 //===----------------------------------------------------------------------===//
 
 TypeAttr TypeAttr::get(Type type) {
-  return TypeAttr(type.getContext()->getUniquer().get<detail::TypeAttrStorage>(
-      BuiltinAttributeKind::Type, type));
+  return TypeAttr(type.getContext()->getUniquer().getAttached<detail::TypeAttrStorage>(
+      BuiltinAttributeKind::Type, type.getImpl()->typeAttr_, type));
 }
 Type TypeAttr::getValue() const { return storageOf<detail::TypeAttrStorage>(*this)->value; }
 
@@ -338,8 +374,9 @@ UnitAttr UnitAttr::get(VeskContext* ctx) {
 }
 
 SymbolRefAttr SymbolRefAttr::get(StringAttr name) {
-  return SymbolRefAttr(name.getContext()->getUniquer().get<detail::SymbolRefAttrStorage>(
-      BuiltinAttributeKind::SymbolRef, name));
+  auto* storage = const_cast<detail::StringAttrStorage*>(storageOf<detail::StringAttrStorage>(name));
+  return SymbolRefAttr(name.getContext()->getUniquer().getAttached<detail::SymbolRefAttrStorage>(
+      BuiltinAttributeKind::SymbolRef, storage->symbolRef, name));
 }
 SymbolRefAttr SymbolRefAttr::get(VeskContext* ctx, zarn::StringRef name) {
   return get(StringAttr::get(ctx, name));

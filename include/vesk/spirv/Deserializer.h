@@ -105,6 +105,33 @@ class DecorationList {
   zarn::SmallVector<NamedAttribute, 1> attrs_;
 };
 
+// The decoration lists of ids: an index by id into the lists, kept in the order first decorated,
+// so that ids decorated and then read in order touch memory in order, where a hash table would
+// scatter them over more than the cache holds. `find` and `end` as a map's, the entry a pair.
+class DecorationTable {
+ public:
+  using Entry = std::pair<uint32_t, DecorationList>;
+  void setDenseBound(uint32_t bound) { index_.setDenseBound(bound); }
+  // The list of `id`, empty at first.
+  DecorationList &operator[](uint32_t id) {
+    auto [slot, inserted] = index_.try_emplace(id);
+    if (inserted) {
+      *slot = static_cast<uint32_t>(entries_.size());
+      entries_.emplace_back(id, DecorationList());
+    }
+    return entries_[*slot].second;
+  }
+  const Entry *find(uint32_t id) const {
+    const uint32_t *slot = index_.getPointer(id);
+    return slot ? &entries_[*slot] : end();
+  }
+  const Entry *end() const { return nullptr; }
+
+ private:
+  zarn::DenseIdMap<uint32_t> index_;
+  zarn::SmallVector<Entry, 0> entries_;
+};
+
 // The state of one run over one module. Built by `deserialize`; callers may drive it themselves:
 // construct, `deserialize()` once, `collect()` on success, destroy.
 class VESK_SPIRV_API Deserializer {
@@ -288,7 +315,7 @@ class VESK_SPIRV_API Deserializer {
   zarn::DenseMap<uint32_t, Type> undefMap;
   zarn::DenseIdMap<zarn::StringRef> nameMap;
   zarn::DenseMap<uint32_t, zarn::StringRef> debugStringMap;
-  zarn::DenseMap<uint32_t, DecorationList> decorations;
+  DecorationTable decorations;
   zarn::SmallVector<DeferredIdDecoration, 2> deferredIdDecorations;
   zarn::DenseMap<uint32_t, uint32_t> typeDecorations;
   zarn::DenseMap<uint32_t,

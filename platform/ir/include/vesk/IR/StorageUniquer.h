@@ -238,6 +238,20 @@ class VESK_IR_API StorageUniquer {
     return storage;
   }
 
+  // The one storage of `kind` whose whole key is one other uniqued storage, kept in `slot` on
+  // that storage: equal keys are the same storage, so the slot uniques it without a table entry
+  // or a probe, the cache miss of every new entry of a large table.
+  template <class Storage, class Key>
+  Storage* getAttached(unsigned kind, BaseStorage*& slot, const Key& key) {
+    if (slot == nullptr) {
+      const typename Storage::KeyTy& k = key;
+      Storage* storage = Storage::construct(allocator_, k);
+      initialize(storage, kind);
+      slot = storage;
+    }
+    return static_cast<Storage*>(slot);
+  }
+
   // A fresh storage that is never shared, whatever its key (for entities distinct by identity).
   template <class Storage, class Key>
   Storage* create(unsigned kind, const Key& key) {

@@ -52,6 +52,11 @@ class TypeStorage : public BaseStorage {
 
  protected:
   explicit TypeStorage(uint32_t flags = 0) : BaseStorage(flags) {}
+
+ private:
+  friend class TypeAttr;
+  // The TypeAttr of this type, made at its first use (StorageUniquer::getAttached).
+  BaseStorage* typeAttr_ = nullptr;
 };
 
 class VESK_IR_API Type {
