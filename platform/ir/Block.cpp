@@ -149,9 +149,7 @@ void Block::replaceAllUsesWith(Block* newBlock) {
   while (BlockOperand* use = getFirstUse()) use->set(newBlock);
 }
 
-void Block::dropAllUses() {
-  while (BlockOperand* use = getFirstUse()) use->drop();
-}
+void Block::dropAllUses() { BlockOperand::dropAllUses(this); }
 
 Block* Block::splitBlock(iterator splitBefore) {
   Region* region = getParent();

@@ -43,7 +43,15 @@ class IRDestroyer {
   }
 
  private:
-  void destroyOperation(Operation* op);
+  static OperationPool& poolOf(Operation* op) {
+    return contextImpl(op->getContext()).operationPool;
+  }
+  // Defined (inline) in Operation.cpp only.
+  static inline void freeOperation(Operation* op, OperationPool& pool);
+
+  // Everything freed together lives in one context: its pool is found once, from the first
+  // operation.
+  OperationPool* pool = nullptr;
 
   // Heads of chains of unlinked nodes (see IList::takeAll); a chain per level of nesting that is
   // being freed, so a few suffice without the heap.

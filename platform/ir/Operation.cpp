@@ -441,14 +441,13 @@ static_assert(std::is_trivially_destructible_v<Location> &&
                   std::is_trivially_destructible_v<DictionaryAttr>,
               "freeOperation skips the destructor of operations without regions");
 
-void IRDestroyer::freeOperation(Operation* op) {
-  for (OpOperand& operand : op->getOpOperands()) operand.drop();
-  for (BlockOperand& successor : op->getBlockOperands()) successor.drop();
+// Inlined into the destroyer's loop, which frees every operation of a large module.
+[[gnu::always_inline]] inline void IRDestroyer::freeOperation(Operation* op, OperationPool& pool) {
+  for (OpOperand& operand : op->getOpOperands()) operand.dropBeforeFree();
+  for (BlockOperand& successor : op->getBlockOperands()) successor.dropBeforeFree();
   OpResultImpl* result = op->firstResult();
-  for (unsigned i = 0; i < op->numResults; ++i)
-    while (OpOperand* use = (result - i)->getFirstUse()) use->drop();
+  for (unsigned i = 0; i < op->numResults; ++i) OpOperand::dropAllUses(result - i);
   char* mem = reinterpret_cast<char*>(op) - op->numResults * sizeof(OpResultImpl);
-  OperationPool& pool = contextImpl(op->getContext()).operationPool;
   size_t bytes = op->allocationSize();
   // Most operations hold nothing that needs their destructor: only regions and a resized
   // operand array own anything (the handles are trivially destructible, asserted above).
@@ -456,10 +455,7 @@ void IRDestroyer::freeOperation(Operation* op) {
   pool.deallocate(mem, bytes);
 }
 
-void IRDestroyer::destroyOperation(Operation* op) {
-  for (unsigned i = 0; i < op->numRegions; ++i) addRegionBlocks(op->getRegion(i));
-  freeOperation(op);
-}
+void IRDestroyer::freeOperation(Operation* op) { freeOperation(op, poolOf(op)); }
 
 void IRDestroyer::run() {
   while (true) {
@@ -469,7 +465,9 @@ void IRDestroyer::run() {
         opChains.back() = next;
       else
         opChains.pop_back();
-      destroyOperation(op);
+      if (!pool) pool = &poolOf(op);
+      for (unsigned i = 0; i < op->numRegions; ++i) addRegionBlocks(op->getRegion(i));
+      freeOperation(op, *pool);
       continue;
     }
     if (!blockChains.empty()) {

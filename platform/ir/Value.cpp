@@ -52,9 +52,7 @@ void Value::replaceAllUsesExcept(Value newValue, Operation* exceptedUser) const 
     if (use.getOwner() != exceptedUser) use.set(newValue);
 }
 
-void Value::dropAllUses() const {
-  while (OpOperand* use = impl->getFirstUse()) use->drop();
-}
+void Value::dropAllUses() const { OpOperand::dropAllUses(impl); }
 
 // For debugging: where the value comes from and its type.
 void Value::print(std::ostream& os) const {

@@ -86,6 +86,23 @@ class IROperand {
   DerivedT* getNextUse() const { return nextUse; }
   // Removes this use: the operand becomes null.
   void drop() { unlink(); }
+  // Leaves the use list without clearing this operand, whose memory is freed next.
+  void dropBeforeFree() {
+    if (!object) return;
+    *back = nextUse;
+    if (nextUse) nextUse->back = back;
+  }
+  // Every use of `obj` becomes null in one walk of the list, without relinking the rest.
+  static void dropAllUses(ObjT* obj) {
+    for (DerivedT* use = obj->firstUse; use;) {
+      DerivedT* next = use->nextUse;
+      use->object = nullptr;
+      use->nextUse = nullptr;
+      use->back = nullptr;
+      use = next;
+    }
+    obj->firstUse = nullptr;
+  }
 
  protected:
   explicit IROperand(Operation* owner) : owner(owner) {}
