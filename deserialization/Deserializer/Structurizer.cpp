@@ -242,6 +242,16 @@ void numberDominatorTree(zarn::ArrayRef<uint32_t> parent, zarn::SmallVector<uint
   }
 }
 
+// A spirv.Branch to `target` passing `operands` at the builder's point, by a name made once.
+Operation *createBranch(OpBuilder &builder, const StructuredForms &forms, Location loc,
+                        Block *target, ValueRange operands = {}) {
+  Block *targets[] = {target};
+  ValueRange groups[] = {operands};
+  return builder.insert(Operation::create(loc, forms.branch, TypeRange(), ValueRange(),
+                                          DictionaryAttr(), BlockRange(targets), groups,
+                                          /*numRegions=*/0));
+}
+
 // Counts `count` operations and values made on behalf of `instruction`, or refuses them.
 using Charge = std::function<zarn::LogicalResult(uint64_t count, zarn::StringRef instruction)>;
 
@@ -251,8 +261,8 @@ class ControlFlowStructurizer {
   // and continues need for the values they pass.
   // `crossBlockValues` are the values used in a block other than their own as decoded, and
   // `innerBranchBlocks` the blocks where more operations follow a branch. What passing values on
-  // makes is asked of `charge` first.
-  ControlFlowStructurizer(Region &body, BlockGraph &graph,
+  // makes is asked of `charge` first. `forms` gives the names and attributes of what it makes.
+  ControlFlowStructurizer(Region &body, BlockGraph &graph, StructuredForms &forms,
                           zarn::ArrayRef<std::pair<Block *, BlockMergeInfo>> worklist,
                           zarn::ArrayRef<CrossBlockValue> crossBlockValues,
                           zarn::ArrayRef<Block *> innerBranchBlocks, Location unknownLoc,
@@ -260,6 +270,7 @@ class ControlFlowStructurizer {
                           Charge charge)
       : body(body),
         graph(graph),
+        forms(forms),
         innerBranchBlocks(innerBranchBlocks.begin(), innerBranchBlocks.end()),
         unknownLoc(unknownLoc),
         builder(body.getContext()),
@@ -371,6 +382,8 @@ class ControlFlowStructurizer {
   unsigned leavingEdges(Operation *terminator, Block *merge) const;
   bool isDirect(uint32_t escape) const { return direct[escape / 64] >> (escape % 64) & 1; }
   Value undefinedValue(Type type, Location loc);
+  // The region operation's attributes: its control.
+  DictionaryAttr controlAttributes(const Construct &construct);
   // Counts the construct's merge and continue blocks as exit targets for the constructs nested
   // in it while it is gathering, and stops counting them when it is done.
   void countTargets(const Construct &construct, bool gathering);
@@ -501,6 +514,7 @@ class ControlFlowStructurizer {
 
   Region &body;
   BlockGraph &graph;
+  StructuredForms &forms;
   zarn::DenseSet<Block *> innerBranchBlocks;
   // The values that may leave a construct, chained per block from `BlockState::candidates`;
   // a value that has moved to another block since is passed over.
@@ -1183,13 +1197,24 @@ void ControlFlowStructurizer::placeRegion(const Frame &frame, Rewrite &rewrite) 
       rewrite.landing->addArgument(argument.getType(), argument.getLoc());
 
   builder.setInsertionPointToStart(rewrite.landing);
-  uint32_t control = construct.controlWord;
-  if (construct.isLoop)
-    rewrite.op = LoopOp::create(builder, construct.loc, static_cast<LoopControl>(control),
-                                TypeRange(resultTypes));
-  else
-    rewrite.op = SelectionOp::create(builder, construct.loc, static_cast<SelectionControl>(control),
-                                     TypeRange(resultTypes));
+  rewrite.op = builder.insert(Operation::create(
+      construct.loc, construct.isLoop ? forms.loop : forms.selection, TypeRange(resultTypes),
+      ValueRange(), controlAttributes(construct), BlockRange(), /*numRegions=*/1));
+}
+
+DictionaryAttr ControlFlowStructurizer::controlAttributes(const Construct &construct) {
+  StructuredForms::Control &last = construct.isLoop ? forms.lastLoop : forms.lastSelection;
+  uint32_t word = construct.controlWord;
+  if (last.attributes && last.word == word) return last.attributes;
+  VeskContext *context = body.getContext();
+  NamedAttribute control =
+      construct.isLoop
+          ? NamedAttribute(forms.loopControl,
+                           LoopControlAttr::get(context, static_cast<LoopControl>(word)))
+          : NamedAttribute(forms.selectionControl,
+                           SelectionControlAttr::get(context, static_cast<SelectionControl>(word)));
+  last = {word, DictionaryAttr::get(context, control)};
+  return last.attributes;
 }
 
 void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
@@ -1242,7 +1267,8 @@ void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
       mergeOperands.push_back(rewrite.merge->addArgument(resultTypes[i], construct.loc));
   }
   builder.setInsertionPointToEnd(rewrite.merge);
-  MergeOp::create(builder, construct.loc, ValueRange(mergeOperands));
+  builder.insert(Operation::create(construct.loc, forms.merge, TypeRange(), ValueRange(mergeOperands),
+                                   DictionaryAttr(), BlockRange(), /*numRegions=*/0));
 }
 
 void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite) {
@@ -1265,7 +1291,7 @@ void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite)
         use.set(rewrite.landing);
   if (rewrite.loopEntry) {
     builder.setInsertionPointToEnd(rewrite.loopEntry);
-    BranchOp::create(builder, loc, rewrite.header, ValueRange(rewrite.landing->getArguments()));
+    createBranch(builder, forms, loc, rewrite.header, ValueRange(rewrite.landing->getArguments()));
   }
   ValueRange results = rewrite.op->getResults();
   if (rewrite.hasExits) {
@@ -1284,11 +1310,11 @@ void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite)
                      caseOperands);
   } else if (rewrite.mergeEnteredOutside) {
     builder.setInsertionPointToEnd(rewrite.landing);
-    BranchOp::create(builder, loc, merge, results.take_front(rewrite.numMergeArgs));
+    createBranch(builder, forms, loc, merge, results.take_front(rewrite.numMergeArgs));
   }
   if (rewrite.headerIsEntry) {
     builder.setInsertionPointToEnd(header);
-    BranchOp::create(builder, loc, rewrite.landing);
+    createBranch(builder, forms, loc, rewrite.landing);
     graph.setSuccessors(construct.header, rewrite.landingNumber);
   }
   // The results used outside may leave the constructs around this one in turn: a chain carried
@@ -1455,10 +1481,20 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
   if (mergeInfoByHeader.empty() || !curFunction) return zarn::success();
   // The entries are this body's: the end of every function and graph empties the list.
   Region &body = curFunction->getBody();
-  (void)splitSelectionHeader();
   State &s = *state;
+  StructuredForms &forms = s.structuredForms;
+  if (!forms.branch)
+    forms = {context->getOperationName(SelectionOp::getOperationName()),
+             context->getOperationName(LoopOp::getOperationName()),
+             context->getOperationName(MergeOp::getOperationName()),
+             context->getOperationName(BranchOp::getOperationName()),
+             StringAttr::get(context, SelectionOp::getAttributeNames()[0]),
+             StringAttr::get(context, LoopOp::getAttributeNames()[0]),
+             {},
+             {}};
+  (void)splitSelectionHeader();
   ControlFlowStructurizer structurizer(
-      body, s.blockGraph, s.constructWorklist, s.crossBlockValues, s.innerBranchBlocks, unknownLoc,
+      body, s.blockGraph, forms, s.constructWorklist, s.crossBlockValues, s.innerBranchBlocks, unknownLoc,
       s.materializedNames.constant, s.materializedNames.undef, s.materializedNames.value,
       [&s](uint64_t count, zarn::StringRef instruction) {
         return s.chargeDerived(count, instruction);
@@ -1500,7 +1536,7 @@ zarn::LogicalResult Deserializer::splitSelectionHeader() {
     // The entry keeps its place, under the block that now holds the branch.
     Block *key = header->splitBlock(&header->back());
     OpBuilder builder = OpBuilder::atBlockEnd(header);
-    BranchOp::create(builder, header->getParent()->getLoc(), key);
+    createBranch(builder, state->structuredForms, header->getParent()->getLoc(), key);
     uint32_t keyNumber = blockGraph.add(key);
     blockGraph.moveSuccessors(info.headerNumber, keyNumber);
     blockGraph.setSuccessors(info.headerNumber, keyNumber);
