@@ -497,7 +497,9 @@ class ControlFlowStructurizer {
   Block *topLevel(Block *block);
   // Whether a use in `block` of a value of `definingBlock` lies inside the construct.
   bool isInside(Block *block, Block *definingBlock) {
-    return block == definingBlock || isMember(topLevel(block));
+    if (block == definingBlock) return true;
+    // Most uses lie in blocks of the function body, which need no walk up.
+    return isMember(block->getParent() == &body ? block : topLevel(block));
   }
   bool hasPredecessorOutside(Block *block) {
     for (BlockOperand &use : block->getUses())
@@ -1087,7 +1089,9 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
   escapes.clear();
   escapeChains.clear();
   outsideUses.clear();
-  for (Block *block : frame.blocks) takeWaiting(block, arriving);
+  // Uses wait only once values have left two constructs, which most bodies never see.
+  if (!waitingIn.empty())
+    for (Block *block : frame.blocks) takeWaiting(block, arriving);
   for (unsigned i = 0; i < rewrite.numMergeArgs; ++i) {
     // Arguments that stay with the merge block keep their uses.
     if (rewrite.mergeMovesIn)
