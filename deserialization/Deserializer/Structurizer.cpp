@@ -62,7 +62,6 @@
 #include <functional>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "Deserializer/Branches.h"
 #include "Deserializer/Limits.h"
@@ -85,6 +84,10 @@ constexpr uint32_t kNone = UINT32_MAX;
 // A region's result whose uses outside moved to it: it carries no chain yet.
 constexpr uint32_t kPassedOnce = kNone - 1;
 bool isChain(uint32_t chain) { return chain < kPassedOnce; }
+
+// A small function's tables fit on the stack, so that a module of many small functions
+// allocates none for them: room for this many constructs and blocks.
+constexpr unsigned kInlineConstructs = 4, kInlineBlocks = 16;
 
 // One construct: the numbers of its blocks as recorded, kept current while others are
 // rewritten.
@@ -284,7 +287,9 @@ class ControlFlowStructurizer {
     states.reserve(graph.size() + worklist.size());
     states.resize(graph.size());
     // A list per merge and continue block at most, so that growing never moves the lists.
-    namedLists.reserve(2 * worklist.size());
+    size_t lists = worklist.size();
+    for (const auto &[header, info] : worklist) lists += info.continueTarget != nullptr;
+    namedLists.reserve(lists);
     for (const auto &[header, info] : worklist) {
       auto index = static_cast<uint32_t>(constructs.size());
       bool isLoop = info.continueTarget != nullptr;
@@ -525,7 +530,7 @@ class ControlFlowStructurizer {
     uint32_t next;
     uint32_t chain;
   };
-  zarn::SmallVector<Candidate, 0> candidates;
+  zarn::SmallVector<Candidate, kInlineBlocks> candidates;
   struct BlockCandidate {
     Value value;
     uint32_t chain;
@@ -536,11 +541,11 @@ class ControlFlowStructurizer {
   OpBuilder builder;
   OperationName constantName, undefName;
   StringAttr valueName;
-  zarn::SmallVector<Construct, 0> constructs;
+  zarn::SmallVector<Construct, kInlineConstructs> constructs;
   // What is known of each block, by number.
-  zarn::SmallVector<BlockState, 0> states;
+  zarn::SmallVector<BlockState, kInlineBlocks> states;
   // For `BlockState::namedBy`.
-  zarn::SmallVector<zarn::SmallVector<uint32_t, 1>, 0> namedLists;
+  zarn::SmallVector<zarn::SmallVector<uint32_t, 1>, 2 * kInlineConstructs> namedLists;
   zarn::SmallVector<Frame, 4> frames;
   // For some blocks inside regions: a block that held them when last asked (a union-find forest
   // whose roots are the blocks of the function body), and the blocks visited on the way.
@@ -608,6 +613,27 @@ class ControlFlowStructurizer {
 void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> crossBlockValues) {
   // Decoding knows the defining blocks by address: one pass over the numbered blocks, asking a
   // table as small as the values are few, finds their numbers.
+  candidates.reserve(crossBlockValues.size());
+  if (crossBlockValues.size() <= kInlineBlocks) {
+    // A few are looked for in a list that allocates nothing (see kInlineBlocks).
+    zarn::SmallVector<std::pair<Block *, uint32_t>, kInlineBlocks> defining;
+    auto entry = [&](Block *block) {
+      return std::find_if(defining.begin(), defining.end(),
+                          [&](const auto &known) { return known.first == block; });
+    };
+    for (auto [value, definedIn] : crossBlockValues)
+      if (entry(definedIn) == defining.end()) defining.push_back({definedIn, kNone});
+    size_t found = 0;
+    for (uint32_t n = 0; n < graph.size() && found < defining.size(); ++n) {
+      auto known = entry(graph.block(n));
+      if (known == defining.end()) continue;
+      known->second = n;
+      ++found;
+    }
+    for (auto [value, definedIn] : crossBlockValues)
+      if (uint32_t number = entry(definedIn)->second; number != kNone) addCandidate(number, value);
+    return;
+  }
   zarn::DenseMap<Block *, uint32_t> numbers;
   numbers.reserve(crossBlockValues.size());
   for (auto [value, definedIn] : crossBlockValues) numbers.try_emplace(definedIn, kNone);
@@ -619,7 +645,6 @@ void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> cros
     ++found;
   }
   // Every block of the body is numbered, so each is found.
-  candidates.reserve(crossBlockValues.size());
   for (auto [value, definedIn] : crossBlockValues)
     if (uint32_t number = numbers.lookup(definedIn); number != kNone) addCandidate(number, value);
 }
@@ -1514,10 +1539,10 @@ zarn::LogicalResult Deserializer::splitSelectionHeader() {
   // only once a header needs asking.
   BlockGraph &blockGraph = state->blockGraph;
   auto &constructWorklist = state->constructWorklist;
-  std::vector<bool> mergeTargets;
+  zarn::SmallVector<bool, kInlineBlocks> mergeTargets;
   auto isMergeTarget = [&](uint32_t block) {
     if (mergeTargets.empty()) {
-      mergeTargets.resize(blockGraph.size());
+      mergeTargets.assign(blockGraph.size(), false);
       for (auto &[header, info] : constructWorklist) mergeTargets[info.mergeNumber] = true;
     }
     return mergeTargets[block];
