@@ -1296,8 +1296,9 @@ void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
       mergeOperands.push_back(rewrite.merge->addArgument(resultTypes[i], construct.loc));
   }
   builder.setInsertionPointToEnd(rewrite.merge);
-  builder.insert(Operation::create(construct.loc, forms.merge, TypeRange(), ValueRange(mergeOperands),
-                                   DictionaryAttr(), BlockRange(), /*numRegions=*/0));
+  builder.insert(Operation::create(construct.loc, forms.merge, TypeRange(),
+                                   ValueRange(mergeOperands), DictionaryAttr(), BlockRange(),
+                                   /*numRegions=*/0));
 }
 
 void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite) {
@@ -1523,9 +1524,9 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
              {}};
   (void)splitSelectionHeader();
   ControlFlowStructurizer structurizer(
-      body, s.blockGraph, forms, s.constructWorklist, s.crossBlockValues, s.innerBranchBlocks, unknownLoc,
-      s.materializedNames.constant, s.materializedNames.undef, s.materializedNames.value,
-      [&s](uint64_t count, zarn::StringRef instruction) {
+      body, s.blockGraph, forms, s.constructWorklist, s.crossBlockValues, s.innerBranchBlocks,
+      unknownLoc, s.materializedNames.constant, s.materializedNames.undef,
+      s.materializedNames.value, [&s](uint64_t count, zarn::StringRef instruction) {
         return s.chargeDerived(count, instruction);
       });
   zarn::LogicalResult result = structurizer.run();
