@@ -91,6 +91,19 @@ class BlockGraph {
   zarn::SmallVector<uint32_t, 0> edges;
 };
 
+// What the structurizer makes in every construct, made when the run first structurizes: the
+// names of its operations, and the attributes of the last selection and of the last loop with
+// the control word they were made for (most constructs of a module share one).
+struct StructuredForms {
+  OperationName selection, loop, merge, branch;
+  StringAttr selectionControl, loopControl;
+  struct Control {
+    uint32_t word = 0;
+    DictionaryAttr attributes;
+  };
+  Control lastSelection, lastLoop;
+};
+
 // Hidden: only the library calls into it, so none of it is exported.
 struct __attribute__((visibility("hidden"))) Deserializer::State {
   explicit State(Deserializer &d) : d(d) {}
@@ -154,6 +167,8 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   BlockGraph blockGraph;
   zarn::DenseIdMap<uint32_t> blockNumbers;
   uint32_t curBlockNumber = 0;
+  // Null until the run first structurizes.
+  StructuredForms structuredForms;
 
   // Whether what the structurizer needs is recorded: structurizing is on and a function is open.
   bool isStructurizing() const { return d.options.structurizeControlFlowEnabled && d.curFunction; }

@@ -62,7 +62,6 @@
 #include <functional>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "Deserializer/Branches.h"
 #include "Deserializer/Limits.h"
@@ -85,6 +84,10 @@ constexpr uint32_t kNone = UINT32_MAX;
 // A region's result whose uses outside moved to it: it carries no chain yet.
 constexpr uint32_t kPassedOnce = kNone - 1;
 bool isChain(uint32_t chain) { return chain < kPassedOnce; }
+
+// A small function's tables fit on the stack, so that a module of many small functions
+// allocates none for them: room for this many constructs and blocks.
+constexpr unsigned kInlineConstructs = 4, kInlineBlocks = 16;
 
 // One construct: the numbers of its blocks as recorded, kept current while others are
 // rewritten.
@@ -242,6 +245,16 @@ void numberDominatorTree(zarn::ArrayRef<uint32_t> parent, zarn::SmallVector<uint
   }
 }
 
+// A spirv.Branch to `target` passing `operands` at the builder's point, by a name made once.
+Operation *createBranch(OpBuilder &builder, const StructuredForms &forms, Location loc,
+                        Block *target, ValueRange operands = {}) {
+  Block *targets[] = {target};
+  ValueRange groups[] = {operands};
+  return builder.insert(Operation::create(loc, forms.branch, TypeRange(), ValueRange(),
+                                          DictionaryAttr(), BlockRange(targets), groups,
+                                          /*numRegions=*/0));
+}
+
 // Counts `count` operations and values made on behalf of `instruction`, or refuses them.
 using Charge = std::function<zarn::LogicalResult(uint64_t count, zarn::StringRef instruction)>;
 
@@ -251,8 +264,8 @@ class ControlFlowStructurizer {
   // and continues need for the values they pass.
   // `crossBlockValues` are the values used in a block other than their own as decoded, and
   // `innerBranchBlocks` the blocks where more operations follow a branch. What passing values on
-  // makes is asked of `charge` first.
-  ControlFlowStructurizer(Region &body, BlockGraph &graph,
+  // makes is asked of `charge` first. `forms` gives the names and attributes of what it makes.
+  ControlFlowStructurizer(Region &body, BlockGraph &graph, StructuredForms &forms,
                           zarn::ArrayRef<std::pair<Block *, BlockMergeInfo>> worklist,
                           zarn::ArrayRef<CrossBlockValue> crossBlockValues,
                           zarn::ArrayRef<Block *> innerBranchBlocks, Location unknownLoc,
@@ -260,6 +273,7 @@ class ControlFlowStructurizer {
                           Charge charge)
       : body(body),
         graph(graph),
+        forms(forms),
         innerBranchBlocks(innerBranchBlocks.begin(), innerBranchBlocks.end()),
         unknownLoc(unknownLoc),
         builder(body.getContext()),
@@ -273,7 +287,9 @@ class ControlFlowStructurizer {
     states.reserve(graph.size() + worklist.size());
     states.resize(graph.size());
     // A list per merge and continue block at most, so that growing never moves the lists.
-    namedLists.reserve(2 * worklist.size());
+    size_t lists = worklist.size();
+    for (const auto &[header, info] : worklist) lists += info.continueTarget != nullptr;
+    namedLists.reserve(lists);
     for (const auto &[header, info] : worklist) {
       auto index = static_cast<uint32_t>(constructs.size());
       bool isLoop = info.continueTarget != nullptr;
@@ -371,6 +387,8 @@ class ControlFlowStructurizer {
   unsigned leavingEdges(Operation *terminator, Block *merge) const;
   bool isDirect(uint32_t escape) const { return direct[escape / 64] >> (escape % 64) & 1; }
   Value undefinedValue(Type type, Location loc);
+  // The region operation's attributes: its control.
+  DictionaryAttr controlAttributes(const Construct &construct);
   // Counts the construct's merge and continue blocks as exit targets for the constructs nested
   // in it while it is gathering, and stops counting them when it is done.
   void countTargets(const Construct &construct, bool gathering);
@@ -484,7 +502,9 @@ class ControlFlowStructurizer {
   Block *topLevel(Block *block);
   // Whether a use in `block` of a value of `definingBlock` lies inside the construct.
   bool isInside(Block *block, Block *definingBlock) {
-    return block == definingBlock || isMember(topLevel(block));
+    if (block == definingBlock) return true;
+    // Most uses lie in blocks of the function body, which need no walk up.
+    return isMember(block->getParent() == &body ? block : topLevel(block));
   }
   bool hasPredecessorOutside(Block *block) {
     for (BlockOperand &use : block->getUses())
@@ -501,6 +521,7 @@ class ControlFlowStructurizer {
 
   Region &body;
   BlockGraph &graph;
+  StructuredForms &forms;
   zarn::DenseSet<Block *> innerBranchBlocks;
   // The values that may leave a construct, chained per block from `BlockState::candidates`;
   // a value that has moved to another block since is passed over.
@@ -509,7 +530,7 @@ class ControlFlowStructurizer {
     uint32_t next;
     uint32_t chain;
   };
-  zarn::SmallVector<Candidate, 0> candidates;
+  zarn::SmallVector<Candidate, kInlineBlocks> candidates;
   struct BlockCandidate {
     Value value;
     uint32_t chain;
@@ -520,11 +541,11 @@ class ControlFlowStructurizer {
   OpBuilder builder;
   OperationName constantName, undefName;
   StringAttr valueName;
-  zarn::SmallVector<Construct, 0> constructs;
+  zarn::SmallVector<Construct, kInlineConstructs> constructs;
   // What is known of each block, by number.
-  zarn::SmallVector<BlockState, 0> states;
+  zarn::SmallVector<BlockState, kInlineBlocks> states;
   // For `BlockState::namedBy`.
-  zarn::SmallVector<zarn::SmallVector<uint32_t, 1>, 0> namedLists;
+  zarn::SmallVector<zarn::SmallVector<uint32_t, 1>, 2 * kInlineConstructs> namedLists;
   zarn::SmallVector<Frame, 4> frames;
   // For some blocks inside regions: a block that held them when last asked (a union-find forest
   // whose roots are the blocks of the function body), and the blocks visited on the way.
@@ -592,6 +613,27 @@ class ControlFlowStructurizer {
 void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> crossBlockValues) {
   // Decoding knows the defining blocks by address: one pass over the numbered blocks, asking a
   // table as small as the values are few, finds their numbers.
+  candidates.reserve(crossBlockValues.size());
+  if (crossBlockValues.size() <= kInlineBlocks) {
+    // A few are looked for in a list that allocates nothing (see kInlineBlocks).
+    zarn::SmallVector<std::pair<Block *, uint32_t>, kInlineBlocks> defining;
+    auto entry = [&](Block *block) {
+      return std::find_if(defining.begin(), defining.end(),
+                          [&](const auto &known) { return known.first == block; });
+    };
+    for (auto [value, definedIn] : crossBlockValues)
+      if (entry(definedIn) == defining.end()) defining.push_back({definedIn, kNone});
+    size_t found = 0;
+    for (uint32_t n = 0; n < graph.size() && found < defining.size(); ++n) {
+      auto known = entry(graph.block(n));
+      if (known == defining.end()) continue;
+      known->second = n;
+      ++found;
+    }
+    for (auto [value, definedIn] : crossBlockValues)
+      if (uint32_t number = entry(definedIn)->second; number != kNone) addCandidate(number, value);
+    return;
+  }
   zarn::DenseMap<Block *, uint32_t> numbers;
   numbers.reserve(crossBlockValues.size());
   for (auto [value, definedIn] : crossBlockValues) numbers.try_emplace(definedIn, kNone);
@@ -603,7 +645,6 @@ void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> cros
     ++found;
   }
   // Every block of the body is numbered, so each is found.
-  candidates.reserve(crossBlockValues.size());
   for (auto [value, definedIn] : crossBlockValues)
     if (uint32_t number = numbers.lookup(definedIn); number != kNone) addCandidate(number, value);
 }
@@ -1073,7 +1114,9 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
   escapes.clear();
   escapeChains.clear();
   outsideUses.clear();
-  for (Block *block : frame.blocks) takeWaiting(block, arriving);
+  // Uses wait only once values have left two constructs, which most bodies never see.
+  if (!waitingIn.empty())
+    for (Block *block : frame.blocks) takeWaiting(block, arriving);
   for (unsigned i = 0; i < rewrite.numMergeArgs; ++i) {
     // Arguments that stay with the merge block keep their uses.
     if (rewrite.mergeMovesIn)
@@ -1183,13 +1226,24 @@ void ControlFlowStructurizer::placeRegion(const Frame &frame, Rewrite &rewrite) 
       rewrite.landing->addArgument(argument.getType(), argument.getLoc());
 
   builder.setInsertionPointToStart(rewrite.landing);
-  uint32_t control = construct.controlWord;
-  if (construct.isLoop)
-    rewrite.op = LoopOp::create(builder, construct.loc, static_cast<LoopControl>(control),
-                                TypeRange(resultTypes));
-  else
-    rewrite.op = SelectionOp::create(builder, construct.loc, static_cast<SelectionControl>(control),
-                                     TypeRange(resultTypes));
+  rewrite.op = builder.insert(Operation::create(
+      construct.loc, construct.isLoop ? forms.loop : forms.selection, TypeRange(resultTypes),
+      ValueRange(), controlAttributes(construct), BlockRange(), /*numRegions=*/1));
+}
+
+DictionaryAttr ControlFlowStructurizer::controlAttributes(const Construct &construct) {
+  StructuredForms::Control &last = construct.isLoop ? forms.lastLoop : forms.lastSelection;
+  uint32_t word = construct.controlWord;
+  if (last.attributes && last.word == word) return last.attributes;
+  VeskContext *context = body.getContext();
+  NamedAttribute control =
+      construct.isLoop
+          ? NamedAttribute(forms.loopControl,
+                           LoopControlAttr::get(context, static_cast<LoopControl>(word)))
+          : NamedAttribute(forms.selectionControl,
+                           SelectionControlAttr::get(context, static_cast<SelectionControl>(word)));
+  last = {word, DictionaryAttr::get(context, control)};
+  return last.attributes;
 }
 
 void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
@@ -1242,7 +1296,9 @@ void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
       mergeOperands.push_back(rewrite.merge->addArgument(resultTypes[i], construct.loc));
   }
   builder.setInsertionPointToEnd(rewrite.merge);
-  MergeOp::create(builder, construct.loc, ValueRange(mergeOperands));
+  builder.insert(Operation::create(construct.loc, forms.merge, TypeRange(),
+                                   ValueRange(mergeOperands), DictionaryAttr(), BlockRange(),
+                                   /*numRegions=*/0));
 }
 
 void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite) {
@@ -1265,7 +1321,7 @@ void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite)
         use.set(rewrite.landing);
   if (rewrite.loopEntry) {
     builder.setInsertionPointToEnd(rewrite.loopEntry);
-    BranchOp::create(builder, loc, rewrite.header, ValueRange(rewrite.landing->getArguments()));
+    createBranch(builder, forms, loc, rewrite.header, ValueRange(rewrite.landing->getArguments()));
   }
   ValueRange results = rewrite.op->getResults();
   if (rewrite.hasExits) {
@@ -1284,11 +1340,11 @@ void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite)
                      caseOperands);
   } else if (rewrite.mergeEnteredOutside) {
     builder.setInsertionPointToEnd(rewrite.landing);
-    BranchOp::create(builder, loc, merge, results.take_front(rewrite.numMergeArgs));
+    createBranch(builder, forms, loc, merge, results.take_front(rewrite.numMergeArgs));
   }
   if (rewrite.headerIsEntry) {
     builder.setInsertionPointToEnd(header);
-    BranchOp::create(builder, loc, rewrite.landing);
+    createBranch(builder, forms, loc, rewrite.landing);
     graph.setSuccessors(construct.header, rewrite.landingNumber);
   }
   // The results used outside may leave the constructs around this one in turn: a chain carried
@@ -1455,12 +1511,22 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
   if (mergeInfoByHeader.empty() || !curFunction) return zarn::success();
   // The entries are this body's: the end of every function and graph empties the list.
   Region &body = curFunction->getBody();
-  (void)splitSelectionHeader();
   State &s = *state;
+  StructuredForms &forms = s.structuredForms;
+  if (!forms.branch)
+    forms = {context->getOperationName(SelectionOp::getOperationName()),
+             context->getOperationName(LoopOp::getOperationName()),
+             context->getOperationName(MergeOp::getOperationName()),
+             context->getOperationName(BranchOp::getOperationName()),
+             StringAttr::get(context, SelectionOp::getAttributeNames()[0]),
+             StringAttr::get(context, LoopOp::getAttributeNames()[0]),
+             {},
+             {}};
+  (void)splitSelectionHeader();
   ControlFlowStructurizer structurizer(
-      body, s.blockGraph, s.constructWorklist, s.crossBlockValues, s.innerBranchBlocks, unknownLoc,
-      s.materializedNames.constant, s.materializedNames.undef, s.materializedNames.value,
-      [&s](uint64_t count, zarn::StringRef instruction) {
+      body, s.blockGraph, forms, s.constructWorklist, s.crossBlockValues, s.innerBranchBlocks,
+      unknownLoc, s.materializedNames.constant, s.materializedNames.undef,
+      s.materializedNames.value, [&s](uint64_t count, zarn::StringRef instruction) {
         return s.chargeDerived(count, instruction);
       });
   zarn::LogicalResult result = structurizer.run();
@@ -1474,10 +1540,10 @@ zarn::LogicalResult Deserializer::splitSelectionHeader() {
   // only once a header needs asking.
   BlockGraph &blockGraph = state->blockGraph;
   auto &constructWorklist = state->constructWorklist;
-  std::vector<bool> mergeTargets;
+  zarn::SmallVector<bool, kInlineBlocks> mergeTargets;
   auto isMergeTarget = [&](uint32_t block) {
     if (mergeTargets.empty()) {
-      mergeTargets.resize(blockGraph.size());
+      mergeTargets.assign(blockGraph.size(), false);
       for (auto &[header, info] : constructWorklist) mergeTargets[info.mergeNumber] = true;
     }
     return mergeTargets[block];
@@ -1500,7 +1566,7 @@ zarn::LogicalResult Deserializer::splitSelectionHeader() {
     // The entry keeps its place, under the block that now holds the branch.
     Block *key = header->splitBlock(&header->back());
     OpBuilder builder = OpBuilder::atBlockEnd(header);
-    BranchOp::create(builder, header->getParent()->getLoc(), key);
+    createBranch(builder, state->structuredForms, header->getParent()->getLoc(), key);
     uint32_t keyNumber = blockGraph.add(key);
     blockGraph.moveSuccessors(info.headerNumber, keyNumber);
     blockGraph.setSuccessors(info.headerNumber, keyNumber);
