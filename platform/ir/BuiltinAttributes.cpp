@@ -70,7 +70,8 @@ Storage* constructTrailing(StorageAllocator& allocator, zarn::ArrayRef<Element> 
                                     std::max(alignof(Storage), alignof(Element)));
   auto* storage = new (memory) Storage(elements.size());
   if (!elements.empty())
-    std::memcpy(static_cast<void*>(storage + 1), elements.data(), sizeof(Element) * elements.size());
+    std::memcpy(static_cast<void*>(storage + 1), elements.data(),
+                sizeof(Element) * elements.size());
   return storage;
 }
 template <class Element, class Storage>
@@ -377,7 +378,8 @@ UnitAttr UnitAttr::get(VeskContext* ctx) {
 }
 
 SymbolRefAttr SymbolRefAttr::get(StringAttr name) {
-  auto* storage = const_cast<detail::StringAttrStorage*>(storageOf<detail::StringAttrStorage>(name));
+  auto* storage =
+      const_cast<detail::StringAttrStorage*>(storageOf<detail::StringAttrStorage>(name));
   return SymbolRefAttr(name.getContext()->getUniquer().getAttached<detail::SymbolRefAttrStorage>(
       BuiltinAttributeKind::SymbolRef, storage->symbolRef, name));
 }
