@@ -152,8 +152,7 @@ Deserializer::State::DecorationNames Deserializer::State::getDecorationNames(uin
   if (!names.attrName) {
     Decoration decoration = kDecorationRows[rowNumber - 1].decoration;
     names.name = stringifyDecoration(decoration);
-    names.attrName =
-        d.opBuilder.getStringAttr(zarn::convertToSnakeFromCamelCase(names.name));
+    names.attrName = d.opBuilder.getStringAttr(zarn::convertToSnakeFromCamelCase(names.name));
   }
   return names;
 }
@@ -189,8 +188,7 @@ zarn::LogicalResult Deserializer::processDecoration(zarn::ArrayRef<uint32_t> wor
     names = state->getDecorationNames(number);
   } else {
     names.name = stringifyDecoration(decoration);
-    if (names.name.empty())
-      return emitError(unknownLoc, "invalid Decoration code : ") << words[1];
+    if (names.name.empty()) return emitError(unknownLoc, "invalid Decoration code : ") << words[1];
     names.attrName = state->getDecorationAttrName(decoration);
   }
   auto [name, attrName] = names;
@@ -297,9 +295,8 @@ zarn::LogicalResult Deserializer::State::processLinkageAttributes(zarn::ArrayRef
 
 template <typename ElementAttr, typename Control>
 zarn::LogicalResult Deserializer::State::deserializeCacheControlDecoration(
-    Location loc, OpBuilder &builder, DecorationTable &decorations,
-    zarn::ArrayRef<uint32_t> words, StringAttr attrName, zarn::StringRef decorationName,
-    zarn::StringRef kind) {
+    Location loc, OpBuilder &builder, DecorationTable &decorations, zarn::ArrayRef<uint32_t> words,
+    StringAttr attrName, zarn::StringRef decorationName, zarn::StringRef kind) {
   if (words.size() != kCacheControlWords)
     return emitError(loc, "OpDecorate with ")
            << decorationName << " needs a cache control integer literal and a " << kind

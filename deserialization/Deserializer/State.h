@@ -303,10 +303,12 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // Appends one cache-control element to the array `decorations` holds for the target, folding
   // in the same decorations that follow in the stream so that the array is built once per run.
   template <typename ElementAttr, typename Control>
-  zarn::LogicalResult deserializeCacheControlDecoration(
-      Location loc, OpBuilder &builder, DecorationTable &decorations,
-      zarn::ArrayRef<uint32_t> words, StringAttr attrName, zarn::StringRef decorationName,
-      zarn::StringRef kind);
+  zarn::LogicalResult deserializeCacheControlDecoration(Location loc, OpBuilder &builder,
+                                                        DecorationTable &decorations,
+                                                        zarn::ArrayRef<uint32_t> words,
+                                                        StringAttr attrName,
+                                                        zarn::StringRef decorationName,
+                                                        zarn::StringRef kind);
   // A module symbol no other claimed: `name` when it is free and not empty, else `prefix` and
   // the id, made unique by a suffix if an OpName took that too.
   StringAttr claimSymbol(zarn::StringRef name, zarn::StringRef prefix, uint32_t id);

@@ -70,7 +70,8 @@ Storage* constructTrailing(StorageAllocator& allocator, zarn::ArrayRef<Element> 
                                     std::max(alignof(Storage), alignof(Element)));
   auto* storage = new (memory) Storage(elements.size());
   if (!elements.empty())
-    std::memcpy(static_cast<void*>(storage + 1), elements.data(), sizeof(Element) * elements.size());
+    std::memcpy(static_cast<void*>(storage + 1), elements.data(),
+                sizeof(Element) * elements.size());
   return storage;
 }
 template <class Element, class Storage>
@@ -312,8 +313,10 @@ static bool smallDictionaryKey(zarn::ArrayRef<NamedAttribute> entries,
   return true;
 }
 
+// `small` is the cache key of a small dictionary, null for any other.
 [[gnu::noinline]] static AttributeStorage* getDictionaryMiss(
-    VeskContext* ctx, zarn::ArrayRef<NamedAttribute> entries) {
+    VeskContext* ctx, zarn::ArrayRef<NamedAttribute> entries,
+    const detail::SmallDictionaryKey* small) {
   detail::VeskContextImpl& impl = contextImpl(ctx);
   if (entries.empty()) {
     if (impl.emptyDictionary == nullptr) {
@@ -324,21 +327,22 @@ static bool smallDictionaryKey(zarn::ArrayRef<NamedAttribute> entries,
   }
   AttributeStorage* storage = ctx->getUniquer().get<detail::DictionaryAttrStorage>(
       BuiltinAttributeKind::Dictionary, entries);
-  detail::SmallDictionaryKey key;
-  if (smallDictionaryKey(entries, key)) impl.dictionaryCache.insert(key.seed(), key, storage);
+  if (small) impl.dictionaryCache.insert(small->seed(), *small, storage);
   return storage;
 }
 
 DictionaryAttr DictionaryAttr::get(VeskContext* ctx, zarn::ArrayRef<NamedAttribute> entries) {
   detail::VeskContextImpl& impl = contextImpl(ctx);
   detail::SmallDictionaryKey key;
+  bool small = false;
   if (entries.empty()) {
     if (impl.emptyDictionary) return DictionaryAttr(impl.emptyDictionary);
   } else if (smallDictionaryKey(entries, key)) {
     if (AttributeStorage* hit = impl.dictionaryCache.lookup(key.seed(), key))
       return DictionaryAttr(hit);
+    small = true;
   }
-  return DictionaryAttr(getDictionaryMiss(ctx, entries));
+  return DictionaryAttr(getDictionaryMiss(ctx, entries, small ? &key : nullptr));
 }
 
 zarn::ArrayRef<NamedAttribute> DictionaryAttr::getValue() const {
@@ -374,7 +378,8 @@ UnitAttr UnitAttr::get(VeskContext* ctx) {
 }
 
 SymbolRefAttr SymbolRefAttr::get(StringAttr name) {
-  auto* storage = const_cast<detail::StringAttrStorage*>(storageOf<detail::StringAttrStorage>(name));
+  auto* storage =
+      const_cast<detail::StringAttrStorage*>(storageOf<detail::StringAttrStorage>(name));
   return SymbolRefAttr(name.getContext()->getUniquer().getAttached<detail::SymbolRefAttrStorage>(
       BuiltinAttributeKind::SymbolRef, storage->symbolRef, name));
 }
