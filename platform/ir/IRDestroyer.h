@@ -53,7 +53,8 @@ class IRDestroyer {
   // operation.
   OperationPool* pool = nullptr;
 
-  // Heads of chains of unlinked nodes (see IList::takeAll); a chain per level of nesting that is
+  // Ends of chains of unlinked nodes (see IList::takeAll): the last operation of each chain of
+  // operations, the head of each chain of blocks; a chain per level of nesting that is
   // being freed, so a few suffice without the heap.
   zarn::SmallVector<Operation*, 8> opChains;
   zarn::SmallVector<Block*, 8> blockChains;

@@ -429,7 +429,12 @@ void IRDestroyer::addBlockContents(Block* block) {
     deleteBlockArgument(arg);
   }
   block->arguments.clear();
-  if (Operation* first = block->operations.takeAll()) opChains.push_back(first);
+  // The chain is walked from its last operation back: in code that defines before it uses, the
+  // users then go first and leave their definitions no uses to visit, whose lists otherwise lead
+  // to operations not yet reached (a load that stalls erasing a long block).
+  Operation* last = block->operations.empty() ? nullptr : &block->operations.back();
+  block->operations.takeAll();
+  if (last) opChains.push_back(last);
 }
 
 void IRDestroyer::addRegionBlocks(Region& region) {
@@ -460,9 +465,10 @@ void IRDestroyer::freeOperation(Operation* op) { freeOperation(op, poolOf(op)); 
 void IRDestroyer::run() {
   while (true) {
     if (!opChains.empty()) {
+      // The links of a taken node are read, not cleared: the node is freed next.
       Operation* op = opChains.back();
-      if (Operation* next = Block::OpListType::takenNext(op))
-        opChains.back() = next;
+      if (Operation* prev = op->getPrevNode())
+        opChains.back() = prev;
       else
         opChains.pop_back();
       if (!pool) pool = &poolOf(op);
