@@ -103,13 +103,23 @@ zarn::LogicalResult Deserializer::processBranchConditional(zarn::ArrayRef<uint32
   Block *falseBlock = state->getTargetBlock(operands[2], "OpBranchConditional");
   if (!falseBlock) return zarn::failure();
 
-  std::optional<std::pair<uint32_t, uint32_t>> weights;
-  if (operands.size() == kWeightedBranchConditionalWords) weights = {operands[3], operands[4]};
-  state->noteBranch(
-      BranchConditionalOp::create(opBuilder, createFileLineColLoc(opBuilder), condition, trueBlock,
-                                  ValueRange(), falseBlock, ValueRange(), weights)
-          .getOperation(),
-      operands.slice(1, 2));
+  // What BranchConditionalOp::create makes, under the name looked up once for the run.
+  DictionaryAttr attributes;
+  if (operands.size() == kWeightedBranchConditionalWords) {
+    Attribute weights[] = {opBuilder.getI32IntegerAttr(static_cast<int32_t>(operands[3])),
+                           opBuilder.getI32IntegerAttr(static_cast<int32_t>(operands[4]))};
+    attributes = opBuilder.getDictionaryAttr(opBuilder.getNamedAttr(
+        BranchConditionalOp::getAttributeNames()[0], opBuilder.getArrayAttr(weights)));
+  }
+  Block *successors[] = {trueBlock, falseBlock};
+  ValueRange groups[] = {ValueRange(), ValueRange()};
+  Operation *branch = opBuilder.insert(Operation::create(
+      createFileLineColLoc(opBuilder),
+      state->getOperationName(state->branchConditionalName,
+                              BranchConditionalOp::getOperationName()),
+      TypeRange(), condition, attributes, BlockRange(zarn::ArrayRef<Block *>(successors)), groups,
+      /*numRegions=*/0));
+  state->noteBranch(branch, operands.slice(1, 2));
   clearDebugLine();
   return zarn::success();
 }

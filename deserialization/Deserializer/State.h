@@ -257,9 +257,9 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
     return literal;
   }
   zarn::DenseIdMap<Attribute> caseLiterals;
-  // The operation names of OpBranch and OpSwitch, made at the first of each: a branch is made
-  // for nearly every block, and looking its name up by its text cost a fifth of making it.
-  OperationName branchName, switchName;
+  // The operation names of the branches, made at the first of each: a branch is made for nearly
+  // every block, and looking its name up by its text cost a fifth of making it.
+  OperationName branchName, branchConditionalName, switchName;
   OperationName getOperationName(OperationName &name, zarn::StringRef text) {
     if (!name) name = d.context->getOperationName(text);
     return name;
