@@ -75,9 +75,13 @@ zarn::LogicalResult Deserializer::processBranch(zarn::ArrayRef<uint32_t> operand
     return emitError(unknownLoc, "OpBranch must take exactly one target label");
   Block *target = state->getTargetBlock(operands[0], "OpBranch");
   if (!target) return zarn::failure();
-  state->noteBranch(
-      BranchOp::create(opBuilder, createFileLineColLoc(opBuilder), target).getOperation(),
-      operands);
+  // What BranchOp::create makes, under the name looked up once for the run.
+  ValueRange groups[] = {ValueRange()};
+  Operation *branch = opBuilder.insert(Operation::create(
+      createFileLineColLoc(opBuilder),
+      state->getOperationName(state->branchName, BranchOp::getOperationName()), TypeRange(),
+      ValueRange(), DictionaryAttr(), BlockRange({target}), groups, /*numRegions=*/0));
+  state->noteBranch(branch, operands);
   clearDebugLine();
   return zarn::success();
 }
@@ -99,13 +103,23 @@ zarn::LogicalResult Deserializer::processBranchConditional(zarn::ArrayRef<uint32
   Block *falseBlock = state->getTargetBlock(operands[2], "OpBranchConditional");
   if (!falseBlock) return zarn::failure();
 
-  std::optional<std::pair<uint32_t, uint32_t>> weights;
-  if (operands.size() == kWeightedBranchConditionalWords) weights = {operands[3], operands[4]};
-  state->noteBranch(
-      BranchConditionalOp::create(opBuilder, createFileLineColLoc(opBuilder), condition, trueBlock,
-                                  ValueRange(), falseBlock, ValueRange(), weights)
-          .getOperation(),
-      operands.slice(1, 2));
+  // What BranchConditionalOp::create makes, under the name looked up once for the run.
+  DictionaryAttr attributes;
+  if (operands.size() == kWeightedBranchConditionalWords) {
+    Attribute weights[] = {opBuilder.getI32IntegerAttr(static_cast<int32_t>(operands[3])),
+                           opBuilder.getI32IntegerAttr(static_cast<int32_t>(operands[4]))};
+    attributes = opBuilder.getDictionaryAttr(opBuilder.getNamedAttr(
+        BranchConditionalOp::getAttributeNames()[0], opBuilder.getArrayAttr(weights)));
+  }
+  Block *successors[] = {trueBlock, falseBlock};
+  ValueRange groups[] = {ValueRange(), ValueRange()};
+  Operation *branch = opBuilder.insert(Operation::create(
+      createFileLineColLoc(opBuilder),
+      state->getOperationName(state->branchConditionalName,
+                              BranchConditionalOp::getOperationName()),
+      TypeRange(), condition, attributes, BlockRange(zarn::ArrayRef<Block *>(successors)), groups,
+      /*numRegions=*/0));
+  state->noteBranch(branch, operands.slice(1, 2));
   clearDebugLine();
   return zarn::success();
 }
@@ -149,13 +163,14 @@ zarn::LogicalResult Deserializer::processSwitch(zarn::ArrayRef<uint32_t> operand
     targets.push_back(target);
     targetIds.push_back(operands[i + 1]);
   }
-  // What SwitchOp::create makes, from literals that `getCaseLiteral` made once for the run.
+  // What SwitchOp::create makes, from literals that `getCaseLiteral` made once for the run and
+  // under the name looked up once.
   DictionaryAttr attributes = opBuilder.getDictionaryAttr(
       opBuilder.getNamedAttr(SwitchOp::getAttributeNames()[0], opBuilder.getArrayAttr(literals)));
-  Operation *branch = opBuilder.insert(
-      Operation::create(loc, context->getOperationName(SwitchOp::getOperationName()), TypeRange(),
-                        selector, attributes, BlockRange(zarn::ArrayRef<Block *>(targets)),
-                        /*successorOperands=*/{}, /*numRegions=*/0));
+  Operation *branch = opBuilder.insert(Operation::create(
+      loc, state->getOperationName(state->switchName, SwitchOp::getOperationName()), TypeRange(),
+      selector, attributes, BlockRange(zarn::ArrayRef<Block *>(targets)), /*successorOperands=*/{},
+      /*numRegions=*/0));
   state->noteBranch(branch, targetIds);
   clearDebugLine();
   return zarn::success();

@@ -272,6 +272,13 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
     return literal;
   }
   zarn::DenseIdMap<Attribute> caseLiterals;
+  // The operation names of the branches, made at the first of each: a branch is made for nearly
+  // every block, and looking its name up by its text cost a fifth of making it.
+  OperationName branchName, branchConditionalName, switchName;
+  OperationName getOperationName(OperationName &name, zarn::StringRef text) {
+    if (!name) name = d.context->getOperationName(text);
+    return name;
+  }
   // Values of one rebuilt terminator's successor groups, kept to reuse their room.
   zarn::SmallVector<Value, 8> phiValues;
 
