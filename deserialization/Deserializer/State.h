@@ -559,20 +559,25 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
     StringAttr value, variable, specConst, graphConstantId;
   } materializedNames;
   // What uses of each normal constant create: its type and `{value = C}`, made at its first use.
+  // By id, one more than the record's index: few ids are constants, so the map holds 4 bytes
+  // an id rather than the record.
   struct ConstantUse {
     Type type;
     DictionaryAttr attributes;
   };
-  zarn::DenseIdMap<ConstantUse> constantUses;
+  zarn::DenseIdMap<uint32_t> constantUseIndex;
+  zarn::SmallVector<ConstantUse, 0> constantUses;
   // The type and attributes that uses of a global variable or specialization constant get, made
-  // from its attributes (`source`) at its first use, and again if those have changed.
+  // from its attributes (`source`) at its first use, and again if those have changed. By id as
+  // the constants' are.
   struct SymbolUseForm {
     DictionaryAttr source;
     OperationName name;
     Type type;
     DictionaryAttr attributes;
   };
-  zarn::DenseIdMap<SymbolUseForm> symbolUseForms;
+  zarn::DenseIdMap<uint32_t> symbolUseFormIndex;
+  zarn::SmallVector<SymbolUseForm, 0> symbolUseForms;
   // Operation names of the generic rows by row number, resolved at a row's first instruction.
   zarn::SmallVector<OperationName, 0> genericRowNames;
   // The operation name and the attribute names of each generated decoder's items, by layout row,

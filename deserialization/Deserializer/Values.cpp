@@ -59,13 +59,15 @@ Value Deserializer::getValue(uint32_t id) {
 Value Deserializer::State::materializeValue(uint32_t id, uint16_t kinds) {
   if (kinds & kConstantId) {
     // A constant's entry never changes once made, nor does what its uses get.
-    ConstantUse use = constantUses.lookup(id);
+    uint32_t index = constantUseIndex.lookup(id);
+    ConstantUse use = index != 0 ? constantUses[index - 1] : ConstantUse();
     if (!use.attributes) {
       if (const auto *constant = d.constantMap.getPointer(id)) {
         auto [value, type] = *constant;
         use = {type,
                DictionaryAttr::get(d.context, NamedAttribute(materializedNames.value, value))};
-        constantUses.insert_or_assign(id, use);
+        constantUses.push_back(use);
+        constantUseIndex.insert_or_assign(id, static_cast<uint32_t>(constantUses.size()));
       }
     }
     if (use.attributes) {
@@ -140,7 +142,12 @@ Value Deserializer::State::createMaterialized(Location loc, OperationName name, 
 Value Deserializer::State::createSymbolUse(uint32_t id, OperationName name, Operation *symbolOp,
                                            Type (*typeOf)(Operation *), StringAttr attrName) {
   DictionaryAttr source = symbolOp->getAttrDictionary();
-  SymbolUseForm &form = symbolUseForms[id];
+  uint32_t &index = symbolUseFormIndex[id];
+  if (index == 0) {
+    symbolUseForms.emplace_back();
+    index = static_cast<uint32_t>(symbolUseForms.size());
+  }
+  SymbolUseForm &form = symbolUseForms[index - 1];
   if (form.source != source || form.name != name || !form.source) {
     Type type = typeOf(symbolOp);
     if (!type) return Value();
