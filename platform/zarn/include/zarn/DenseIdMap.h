@@ -9,12 +9,74 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "zarn/DenseMap.h"
 
 namespace zarn {
+
+namespace detail {
+/// A vector of a trivially copyable T that grows by `realloc`: the allocator extends the block
+/// in place or moves its pages where it can, so growth copies no element one by one, and the
+/// fill of the new tail with T() is one memset when T() is zero bits.
+template <class T>
+class ReallocArray {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  ReallocArray() = default;
+  ReallocArray(const ReallocArray &other) { *this = other; }
+  ReallocArray &operator=(const ReallocArray &other) {
+    if (this == &other) return *this;
+    clear();
+    resize(other.size_);
+    if (size_ != 0) std::memcpy(data_.get(), other.data_.get(), size_ * sizeof(T));
+    return *this;
+  }
+  ReallocArray(ReallocArray &&other) noexcept { swap(other); }
+  ReallocArray &operator=(ReallocArray &&other) noexcept {
+    swap(other);
+    return *this;
+  }
+
+  size_t size() const { return size_; }
+  T &operator[](size_t index) { return data_.get()[index]; }
+  const T &operator[](size_t index) const { return data_.get()[index]; }
+
+  /// Grows to `size` elements, the new ones T(), or shrinks, keeping the capacity.
+  void resize(size_t size) {
+    if (size > capacity_) {
+      void *moved = std::realloc(data_.get(), size * sizeof(T));
+      if (moved == nullptr) throw std::bad_alloc();
+      data_.release();
+      data_.reset(static_cast<T *>(moved));
+      capacity_ = size;
+    }
+    if (size > size_) std::uninitialized_fill(data_.get() + size_, data_.get() + size, T());
+    size_ = size;
+  }
+  void clear() { size_ = 0; }
+  void swap(ReallocArray &other) noexcept {
+    data_.swap(other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+ private:
+  struct Free {
+    void operator()(T *pointer) const { std::free(pointer); }
+  };
+  std::unique_ptr<T, Free> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+}  // namespace detail
 
 /// Every key is allowed (0 and 0xFFFFFFFF too). Iteration is `forEach`. `V()` must be cheap: the
 /// array holds one in every slot without an entry, which is what `lookup` returns for them.
@@ -132,8 +194,10 @@ class DenseIdMap {
     present_.resize((slots + kBitsPerWord - 1) / kBitsPerWord);
   }
 
-  std::vector<V> slots_;
-  std::vector<uint64_t> present_;
+  // Trivially copyable values grow without a copy where the allocator can; others as a vector.
+  std::conditional_t<std::is_trivially_copyable_v<V>, detail::ReallocArray<V>, std::vector<V>>
+      slots_;
+  detail::ReallocArray<uint64_t> present_;
   uint32_t bound_ = 0;
   size_t denseCount_ = 0;
   DenseMap<uint32_t, V> sparse_;
