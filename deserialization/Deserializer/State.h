@@ -526,10 +526,13 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // An operation of one result and no operand at the insertion point.
   Value createMaterialized(Location loc, OperationName name, Type type, DictionaryAttr attributes);
   // The operation that a use of a global variable or a specialization constant creates: `name`
-  // of the type `typeOf` finds in `symbolOp`, with `attrName` = a reference to its symbol. Null
-  // when `typeOf` finds none.
-  Value createSymbolUse(uint32_t id, OperationName name, Operation *symbolOp,
-                        Type (*typeOf)(Operation *), StringAttr attrName);
+  // of the type `typeOf` finds in the attribute `typeSource` of `symbolOp`, with `attrName` = a
+  // reference to its symbol. Null when `typeOf` finds none.
+  // Inlined into materializeValue: it is the path of every use of a global variable.
+  [[gnu::always_inline]] inline Value createSymbolUse(uint32_t id, OperationName name,
+                                                      Operation *symbolOp, StringAttr typeSource,
+                                                      Type (*typeOf)(Attribute),
+                                                      StringAttr attrName);
   // The attributes recorded for the result `id` by decorations; null when none.
   DictionaryAttr getDecorationDictionary(uint32_t id);
   // The location of the OpLine in force, or the unknown location.
@@ -557,6 +560,8 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
     OperationName constant, constantCompositeReplicate, addressOf, referenceOf, undef,
         graphConstant;
     StringAttr value, variable, specConst, graphConstantId;
+    // Those that uses read from the operations they refer to, found by identity, not by text.
+    StringAttr type, defaultValue, symName;
   } materializedNames;
   // What uses of each normal constant create: its type and `{value = C}`, made at its first use.
   // By id, one more than the record's index: few ids are constants, so the map holds 4 bytes

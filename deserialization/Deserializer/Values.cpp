@@ -20,19 +20,15 @@ constexpr zarn::StringRef kTypeAttr = "type";
 constexpr zarn::StringRef kDefaultValueAttr = "default_value";
 
 // The type that a module-level operation keeps in its "type" attribute; null when it has none.
-Type typeAttrOf(Operation *op) {
-  auto attr = dyn_cast_or_null<TypeAttr>(op->getAttr(kTypeAttr));
-  return attr ? attr.getValue() : Type();
+Type typeAttrValue(Attribute attr) {
+  auto type = dyn_cast_or_null<TypeAttr>(attr);
+  return type ? type.getValue() : Type();
 }
 
 // The type of a specialization constant's uses: its default value's; null when it has none.
-Type defaultValueTypeOf(Operation *op) {
-  Attribute defaultValue = op->getAttr(kDefaultValueAttr);
+Type defaultValueType(Attribute defaultValue) {
   return defaultValue ? defaultValue.getType() : Type();
 }
-
-// A flat reference to a module-level operation's symbol.
-SymbolRefAttr symbolOf(Operation *op) { return SymbolRefAttr::get(SymbolTable::getSymbolName(op)); }
 }  // namespace
 
 void Deserializer::State::initMaterializedNames() {
@@ -46,7 +42,10 @@ void Deserializer::State::initMaterializedNames() {
       StringAttr::get(d.context, kConstantValueAttr),
       StringAttr::get(d.context, kAddressOfVariableAttr),
       StringAttr::get(d.context, kReferenceOfSpecConstAttr),
-      StringAttr::get(d.context, kGraphConstantIdAttr)};
+      StringAttr::get(d.context, kGraphConstantIdAttr),
+      StringAttr::get(d.context, kTypeAttr),
+      StringAttr::get(d.context, kDefaultValueAttr),
+      StringAttr::get(d.context, SymbolTable::getSymbolAttrName())};
 }
 
 Value Deserializer::getValue(uint32_t id) {
@@ -85,30 +84,34 @@ Value Deserializer::State::materializeValue(uint32_t id, uint16_t kinds) {
   }
   if (kinds & kGlobalVariableId) {
     if (GlobalVariableOp variable = d.globalVariableMap.lookup(id)) {
-      if (Value use = createSymbolUse(id, materializedNames.addressOf, variable.getOperation(),
-                                      typeAttrOf, materializedNames.variable))
+      if (Value use =
+              createSymbolUse(id, materializedNames.addressOf, variable.getOperation(),
+                              materializedNames.type, typeAttrValue, materializedNames.variable))
         return use;
     }
   }
   if (kinds & kSpecConstantId) {
     if (SpecConstantOp constant = d.getSpecConstant(id)) {
       if (Value use = createSymbolUse(id, materializedNames.referenceOf, constant.getOperation(),
-                                      defaultValueTypeOf, materializedNames.specConst))
+                                      materializedNames.defaultValue, defaultValueType,
+                                      materializedNames.specConst))
         return use;
     }
   }
   if (kinds & kSpecConstantCompositeId) {
     if (SpecConstantCompositeOp composite = d.getSpecConstantComposite(id)) {
-      if (Value use = createSymbolUse(id, materializedNames.referenceOf, composite.getOperation(),
-                                      typeAttrOf, materializedNames.specConst))
+      if (Value use =
+              createSymbolUse(id, materializedNames.referenceOf, composite.getOperation(),
+                              materializedNames.type, typeAttrValue, materializedNames.specConst))
         return use;
     }
   }
   if (kinds & kSpecConstantCompositeReplicateId) {
     if (EXTSpecConstantCompositeReplicateOp replicated =
             d.specConstCompositeReplicateMap.lookup(id)) {
-      if (Value use = createSymbolUse(id, materializedNames.referenceOf, replicated.getOperation(),
-                                      typeAttrOf, materializedNames.specConst))
+      if (Value use =
+              createSymbolUse(id, materializedNames.referenceOf, replicated.getOperation(),
+                              materializedNames.type, typeAttrValue, materializedNames.specConst))
         return use;
     }
   }
@@ -140,7 +143,8 @@ Value Deserializer::State::createMaterialized(Location loc, OperationName name, 
 }
 
 Value Deserializer::State::createSymbolUse(uint32_t id, OperationName name, Operation *symbolOp,
-                                           Type (*typeOf)(Operation *), StringAttr attrName) {
+                                           StringAttr typeSource, Type (*typeOf)(Attribute),
+                                           StringAttr attrName) {
   DictionaryAttr source = symbolOp->getAttrDictionary();
   uint32_t &index = symbolUseFormIndex[id];
   if (index == 0) {
@@ -149,10 +153,12 @@ Value Deserializer::State::createSymbolUse(uint32_t id, OperationName name, Oper
   }
   SymbolUseForm &form = symbolUseForms[index - 1];
   if (form.source != source || form.name != name || !form.source) {
-    Type type = typeOf(symbolOp);
+    Type type = typeOf(symbolOp->getAttr(typeSource));
     if (!type) return Value();
+    // The symbol as SymbolTable::getSymbolName finds it.
+    auto symbol = dyn_cast_or_null<StringAttr>(symbolOp->getAttr(materializedNames.symName));
     form = {source, name, type,
-            DictionaryAttr::get(d.context, NamedAttribute(attrName, symbolOf(symbolOp)))};
+            DictionaryAttr::get(d.context, NamedAttribute(attrName, SymbolRefAttr::get(symbol)))};
   }
   return createMaterialized(d.unknownLoc, name, form.type, form.attributes);
 }
