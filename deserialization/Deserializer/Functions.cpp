@@ -218,10 +218,6 @@ zarn::LogicalResult Deserializer::processLabel(zarn::ArrayRef<uint32_t> operands
   return zarn::success();
 }
 
-void Deserializer::State::numberBlock(uint32_t id, Block *block) {
-  blockNumbers.insert_or_assign(id, blockGraph.add(block));
-}
-
 void Deserializer::State::recordBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds) {
   if (!curBlockBranch) curBlockBranch = branch;
   // The block's edges are those of its last operation, which this is for now.

@@ -50,12 +50,11 @@ struct CrossBlockValue {
 class BlockGraph {
  public:
   uint32_t add(Block *block) {
-    blocks.push_back(block);
-    nodes.push_back({0, 0});
-    return static_cast<uint32_t>(blocks.size() - 1);
+    nodes.push_back({block, 0, 0});
+    return static_cast<uint32_t>(nodes.size() - 1);
   }
-  size_t size() const { return blocks.size(); }
-  Block *block(uint32_t number) const { return blocks[number]; }
+  size_t size() const { return nodes.size(); }
+  Block *block(uint32_t number) const { return nodes[number].block; }
   zarn::ArrayRef<uint32_t> successors(uint32_t number) const {
     return zarn::ArrayRef<uint32_t>(edges).slice(nodes[number].first, nodes[number].count);
   }
@@ -65,7 +64,8 @@ class BlockGraph {
   void setSuccessors(uint32_t number, size_t count, Successor &&successor) {
     auto first = static_cast<uint32_t>(edges.size());
     for (size_t i = 0; i < count; ++i) edges.push_back(successor(i));
-    nodes[number] = {first, static_cast<uint32_t>(count)};
+    nodes[number].first = first;
+    nodes[number].count = static_cast<uint32_t>(count);
   }
   // `successors` must not lie in the graph.
   void setSuccessors(uint32_t number, zarn::ArrayRef<uint32_t> successors) {
@@ -73,19 +73,20 @@ class BlockGraph {
   }
   // Block `to` takes the successors of `from`, which is left with none.
   void moveSuccessors(uint32_t from, uint32_t to) {
-    nodes[to] = std::exchange(nodes[from], {0, 0});
+    nodes[to].first = std::exchange(nodes[from].first, 0);
+    nodes[to].count = std::exchange(nodes[from].count, 0);
   }
   void clear() {
-    blocks.clear();
     nodes.clear();
     edges.clear();
   }
 
  private:
+  // A block and its edges side by side: numbering a block is one append.
   struct Node {
+    Block *block;
     uint32_t first, count;
   };
-  zarn::SmallVector<Block *, 0> blocks;
   zarn::SmallVector<Node, 0> nodes;
   zarn::SmallVector<uint32_t, 0> edges;
 };
@@ -174,9 +175,8 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // numbers it for the structurizer.
   void noteFunctionLabel(uint32_t id, Block *block) {
     functionLabelIds.push_back(id);
-    if (isStructurizing()) numberBlock(id, block);
+    if (isStructurizing()) blockNumbers.insert_or_assign(id, blockGraph.add(block));
   }
-  void numberBlock(uint32_t id, Block *block);
 
   // Reports an instruction whose handler does not exist yet.
   zarn::LogicalResult reportUnhandled(Opcode opcode);
