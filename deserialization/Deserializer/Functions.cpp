@@ -188,10 +188,8 @@ zarn::LogicalResult Deserializer::processFunctionEnd(zarn::ArrayRef<uint32_t> op
   s.innerBranchBlocks.clear();
   s.blockGraph.clear();
 
-  bool numbered = s.isStructurizing();
   for (uint32_t id : s.functionLabelIds) {
     blockMap.erase(id);
-    if (numbered) s.blockNumbers.erase(id);
     s.idKinds[id] &= static_cast<uint16_t>(~State::kLabelledId);
   }
   s.functionLabelIds.clear();
