@@ -226,16 +226,12 @@ void Deserializer::State::recordBranch(Operation *branch, zarn::ArrayRef<uint32_
                            [&](size_t i) { return blockNumbers.lookup(targetIds[i]); });
 }
 
-void Deserializer::State::closeBlock() {
-  if (!curBlockBranch) return;
+void Deserializer::State::noteInnerBranch() {
   Block *block = curBlockBranch->getBlock();
-  if (curBlockBranch != &block->back()) {
-    innerBranchBlocks.push_back(block);
-    // Every branch was noted, so the block's last operation has the edges noted last, or none
-    // when it is no branch.
-    if (block->back().getNumSuccessors() == 0) blockGraph.setSuccessors(curBlockNumber, {});
-  }
-  curBlockBranch = nullptr;
+  innerBranchBlocks.push_back(block);
+  // Every branch was noted, so the block's last operation has the edges noted last, or none
+  // when it is no branch.
+  if (block->back().getNumSuccessors() == 0) blockGraph.setSuccessors(curBlockNumber, {});
 }
 
 Block *Deserializer::getOrCreateBlock(uint32_t id) {

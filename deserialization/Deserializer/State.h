@@ -243,7 +243,13 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
     if (isStructurizing()) recordBranch(branch, targetIds);
   }
   void recordBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds);
-  void closeBlock();
+  void closeBlock() {
+    if (!curBlockBranch) return;
+    // Most blocks end with their only branch.
+    if (curBlockBranch != &curBlockBranch->getBlock()->back()) noteInnerBranch();
+    curBlockBranch = nullptr;
+  }
+  void noteInnerBranch();
   // Enters a block made for label `id` of the open function in `functionLabelIds`, and
   // numbers it for the structurizer.
   void noteFunctionLabel(uint32_t id, Block *block) {
