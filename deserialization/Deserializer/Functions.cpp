@@ -219,13 +219,6 @@ zarn::LogicalResult Deserializer::processLabel(zarn::ArrayRef<uint32_t> operands
   return zarn::success();
 }
 
-void Deserializer::State::recordBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds) {
-  if (!curBlockBranch) curBlockBranch = branch;
-  // The block's edges are those of its last operation, which this is for now.
-  blockGraph.setSuccessors(curBlockNumber, targetIds.size(),
-                           [&](size_t i) { return blockNumbers.lookup(targetIds[i]); });
-}
-
 void Deserializer::State::noteInnerBranch() {
   Block *block = curBlockBranch->getBlock();
   innerBranchBlocks.push_back(block);

@@ -242,7 +242,12 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   void noteBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds) {
     if (isStructurizing()) recordBranch(branch, targetIds);
   }
-  void recordBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds);
+  void recordBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds) {
+    if (!curBlockBranch) curBlockBranch = branch;
+    // The block's edges are those of its last operation, which this is for now.
+    blockGraph.setSuccessors(curBlockNumber, targetIds.size(),
+                             [&](size_t i) { return blockNumbers.lookup(targetIds[i]); });
+  }
   void closeBlock() {
     if (!curBlockBranch) return;
     // Most blocks end with their only branch.
