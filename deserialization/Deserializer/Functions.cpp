@@ -185,13 +185,12 @@ zarn::LogicalResult Deserializer::processFunctionEnd(zarn::ArrayRef<uint32_t> op
   // Kept or not, the merges of this body concern no other: the list stays one body's size.
   mergeInfoByHeader.clear();
   s.crossBlockValues.clear();
+  s.unnumberedDefiningBlocks.clear();
   s.innerBranchBlocks.clear();
   s.blockGraph.clear();
 
-  bool numbered = s.isStructurizing();
   for (uint32_t id : s.functionLabelIds) {
     blockMap.erase(id);
-    if (numbered) s.blockNumbers.erase(id);
     s.idKinds[id] &= static_cast<uint16_t>(~State::kLabelledId);
   }
   s.functionLabelIds.clear();
@@ -214,31 +213,19 @@ zarn::LogicalResult Deserializer::processLabel(zarn::ArrayRef<uint32_t> operands
   s.closeBlock();
   opBuilder.setInsertionPointToStart(block);
   curBlock = block;
-  if (s.isStructurizing()) s.curBlockNumber = s.blockNumbers.lookup(operands[0]);
+  if (s.isStructurizing()) {
+    s.curBlockNumber = s.blockNumbers.lookup(operands[0]);
+    s.blockGraph.noteOpened(s.curBlockNumber);
+  }
   return zarn::success();
 }
 
-void Deserializer::State::numberBlock(uint32_t id, Block *block) {
-  blockNumbers.insert_or_assign(id, blockGraph.add(block));
-}
-
-void Deserializer::State::recordBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds) {
-  if (!curBlockBranch) curBlockBranch = branch;
-  // The block's edges are those of its last operation, which this is for now.
-  blockGraph.setSuccessors(curBlockNumber, targetIds.size(),
-                           [&](size_t i) { return blockNumbers.lookup(targetIds[i]); });
-}
-
-void Deserializer::State::closeBlock() {
-  if (!curBlockBranch) return;
+void Deserializer::State::noteInnerBranch() {
   Block *block = curBlockBranch->getBlock();
-  if (curBlockBranch != &block->back()) {
-    innerBranchBlocks.push_back(block);
-    // Every branch was noted, so the block's last operation has the edges noted last, or none
-    // when it is no branch.
-    if (block->back().getNumSuccessors() == 0) blockGraph.setSuccessors(curBlockNumber, {});
-  }
-  curBlockBranch = nullptr;
+  innerBranchBlocks.push_back(block);
+  // Every branch was noted, so the block's last operation has the edges noted last, or none
+  // when it is no branch.
+  if (block->back().getNumSuccessors() == 0) blockGraph.setSuccessors(curBlockNumber, {});
 }
 
 Block *Deserializer::getOrCreateBlock(uint32_t id) {
@@ -286,7 +273,9 @@ zarn::LogicalResult Deserializer::State::checkVisibleElsewhere(uint32_t id, Valu
   if (isVisibleHere(definedIn)) {
     if (isStructurizing() && !(idKinds.lookup(id) & kCrossBlockValueId)) {
       markId(id, kCrossBlockValueId);
-      crossBlockValues.push_back({value, definedIn});
+      uint32_t number = blockGraph.openedNumber(definedIn);
+      crossBlockValues.push_back({value, number});
+      if (number == kUnknownBlockNumber) unnumberedDefiningBlocks.push_back(definedIn);
     }
     return zarn::success();
   }

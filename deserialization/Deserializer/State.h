@@ -5,8 +5,10 @@
 // structurizer's records, id kinds, symbol bookkeeping and the names made once per run. Only the
 // library's own files include it.
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "Deserializer/Limits.h"
 #include "Deserializer/Stream.h"
@@ -39,10 +41,12 @@ struct StructBody {
   zarn::ArrayRef<StructType::StructDecorationInfo> structDecorations;
 };
 
-// A value used in a block other than its own, and the block that defines it.
+// A value used in a block other than its own, and the number in the block graph of the block
+// that defines it: kUnknownBlockNumber when decoding did not know it, and kept the block instead.
+inline constexpr uint32_t kUnknownBlockNumber = UINT32_MAX;
 struct CrossBlockValue {
   Value value;
-  Block *definedIn;
+  uint32_t definedInNumber;
 };
 
 // With structurizing on, the blocks of the open function numbered in the order made (the entry
@@ -51,12 +55,11 @@ struct CrossBlockValue {
 class BlockGraph {
  public:
   uint32_t add(Block *block) {
-    blocks.push_back(block);
-    nodes.push_back({0, 0});
-    return static_cast<uint32_t>(blocks.size() - 1);
+    nodes.push_back({block, 0, 0});
+    return static_cast<uint32_t>(nodes.size() - 1);
   }
-  size_t size() const { return blocks.size(); }
-  Block *block(uint32_t number) const { return blocks[number]; }
+  size_t size() const { return nodes.size(); }
+  Block *block(uint32_t number) const { return nodes[number].block; }
   zarn::ArrayRef<uint32_t> successors(uint32_t number) const {
     return zarn::ArrayRef<uint32_t>(edges).slice(nodes[number].first, nodes[number].count);
   }
@@ -66,29 +69,104 @@ class BlockGraph {
   void setSuccessors(uint32_t number, size_t count, Successor &&successor) {
     auto first = static_cast<uint32_t>(edges.size());
     for (size_t i = 0; i < count; ++i) edges.push_back(successor(i));
-    nodes[number] = {first, static_cast<uint32_t>(count)};
+    nodes[number].first = first;
+    nodes[number].count = static_cast<uint32_t>(count);
   }
   // `successors` must not lie in the graph.
   void setSuccessors(uint32_t number, zarn::ArrayRef<uint32_t> successors) {
     setSuccessors(number, successors.size(), [&](size_t i) { return successors[i]; });
   }
+  // The number of `block` when it is one of the blocks opened last (see `noteOpened`), else
+  // kUnknownBlockNumber.
+  uint32_t openedNumber(Block *block) const {
+    if (opened.empty()) return kUnknownBlockNumber;
+    uint32_t number = opened[openedSlot(block)];
+    return number < nodes.size() && nodes[number].block == block ? number : kUnknownBlockNumber;
+  }
+  // Block `number` is being decoded. A value used outside its block mostly comes from one opened
+  // a few blocks before, so most such values get their block's number from `openedNumber`
+  // rather than by a search of the graph when the body ends.
+  void noteOpened(uint32_t number) {
+    if (opened.empty()) [[unlikely]]
+      opened.assign(kOpenedSlots, 0);
+    opened[openedSlot(block(number))] = number;
+  }
   // Block `to` takes the successors of `from`, which is left with none.
   void moveSuccessors(uint32_t from, uint32_t to) {
-    nodes[to] = std::exchange(nodes[from], {0, 0});
+    nodes[to].first = std::exchange(nodes[from].first, 0);
+    nodes[to].count = std::exchange(nodes[from].count, 0);
   }
   void clear() {
-    blocks.clear();
     nodes.clear();
     edges.clear();
   }
 
  private:
+  // A block and its edges side by side: numbering a block is one append.
   struct Node {
+    Block *block;
     uint32_t first, count;
   };
-  zarn::SmallVector<Block *, 0> blocks;
   zarn::SmallVector<Node, 0> nodes;
   zarn::SmallVector<uint32_t, 0> edges;
+  // Numbers of blocks opened, one per slot, by a hash of the block's address: the last opened
+  // wins. An entry is trusted only when the graph still holds that block under that number, so
+  // nothing is cleared between bodies. Made at the first block opened, so that a run that does
+  // not structurize keeps none.
+  static constexpr size_t kOpenedSlots = 64;
+  static size_t openedSlot(Block *block) {
+    // Fibonacci hashing: the high bits of the product mix all of the address's bits.
+    constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15ull;
+    constexpr unsigned kSlotBits = 6;
+    static_assert(size_t{1} << kSlotBits == kOpenedSlots);
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(block) * kGoldenRatio) >>
+                               (64 - kSlotBits));
+  }
+  zarn::SmallVector<uint32_t, 0> opened;
+};
+
+// With structurizing on, the number in the block graph of each label id of the open function,
+// in an array indexed by the id that grows to the highest label id numbered, within a bound; ids
+// past it go to a table. A label of a closed function keeps its old number, which nothing asks
+// for: only labels of the open function are looked up, each numbered when its block was made.
+// So no entry is erased or marked present, which a DenseIdMap would cost every block.
+class LabelNumbers {
+ public:
+  // The first array allocated: below this, growing would cost more than it saves.
+  static constexpr size_t kMinDenseSlots = 64;
+
+  // Ids below `bound` may sit in the array. Only while it is empty.
+  void setDenseBound(uint32_t bound) { denseBound = bound; }
+  uint32_t lookup(uint32_t id) const {
+    if (id < dense.size()) return dense[id];
+    // Never numbered, as numbering would have grown the array to hold it.
+    if (id < denseBound) return 0;
+    return lookupSparse(id);
+  }
+  void set(uint32_t id, uint32_t number) {
+    if (id >= dense.size() && id < denseBound) [[unlikely]]
+      grow(id);
+    if (id < dense.size())
+      dense[id] = number;
+    else
+      setSparse(id, number);
+  }
+
+ private:
+  // Apart from the dense paths, which inline into their callers without them.
+  [[gnu::noinline]] uint32_t lookupSparse(uint32_t id) const { return sparse.lookup(id); }
+  [[gnu::noinline]] void setSparse(uint32_t id, uint32_t number) {
+    sparse.insert_or_assign(id, number);
+  }
+  // Doubles the array (at least to hold `id`), never past the bound.
+  [[gnu::noinline]] void grow(uint32_t id) {
+    size_t wanted = std::max<size_t>({size_t{id} + 1, dense.size() * 2, kMinDenseSlots});
+    dense.resize(std::min<size_t>(wanted, denseBound));
+  }
+
+  std::vector<uint32_t> dense;
+  zarn::DenseMap<uint32_t, uint32_t> sparse;
+  uint32_t denseBound = 0;
 };
 
 // What the structurizer makes in every construct, made when the run first structurizes: the
@@ -160,12 +238,14 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // own (the only ones that can leave a construct), each once, with that block; the first branch
   // of the current block; and the blocks where more operations follow their first branch.
   zarn::SmallVector<CrossBlockValue, 0> crossBlockValues;
+  // In the same order, the defining blocks of those whose number was unknown.
+  zarn::SmallVector<Block *, 0> unnumberedDefiningBlocks;
   Operation *curBlockBranch = nullptr;
   zarn::SmallVector<Block *, 0> innerBranchBlocks;
   // Also with structurizing on: the open function's blocks and edges, and the number of each of
   // its label ids and of the current block.
   BlockGraph blockGraph;
-  zarn::DenseIdMap<uint32_t> blockNumbers;
+  LabelNumbers blockNumbers;
   uint32_t curBlockNumber = 0;
   // Null until the run first structurizes.
   StructuredForms structuredForms;
@@ -178,15 +258,25 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   void noteBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds) {
     if (isStructurizing()) recordBranch(branch, targetIds);
   }
-  void recordBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds);
-  void closeBlock();
+  void recordBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds) {
+    if (!curBlockBranch) curBlockBranch = branch;
+    // The block's edges are those of its last operation, which this is for now.
+    blockGraph.setSuccessors(curBlockNumber, targetIds.size(),
+                             [&](size_t i) { return blockNumbers.lookup(targetIds[i]); });
+  }
+  void closeBlock() {
+    if (!curBlockBranch) return;
+    // Most blocks end with their only branch.
+    if (curBlockBranch != &curBlockBranch->getBlock()->back()) noteInnerBranch();
+    curBlockBranch = nullptr;
+  }
+  void noteInnerBranch();
   // Enters a block made for label `id` of the open function in `functionLabelIds`, and
   // numbers it for the structurizer.
   void noteFunctionLabel(uint32_t id, Block *block) {
     functionLabelIds.push_back(id);
-    if (isStructurizing()) numberBlock(id, block);
+    if (isStructurizing()) blockNumbers.set(id, blockGraph.add(block));
   }
-  void numberBlock(uint32_t id, Block *block);
 
   // Reports an instruction whose handler does not exist yet.
   zarn::LogicalResult reportUnhandled(Opcode opcode);

@@ -268,6 +268,7 @@ class ControlFlowStructurizer {
   ControlFlowStructurizer(Region &body, BlockGraph &graph, StructuredForms &forms,
                           zarn::ArrayRef<std::pair<Block *, BlockMergeInfo>> worklist,
                           zarn::ArrayRef<CrossBlockValue> crossBlockValues,
+                          zarn::ArrayRef<Block *> unnumberedDefiningBlocks,
                           zarn::ArrayRef<Block *> innerBranchBlocks, Location unknownLoc,
                           OperationName constantName, OperationName undefName, StringAttr valueName,
                           Charge charge)
@@ -300,7 +301,7 @@ class ControlFlowStructurizer {
       nameIn(info.mergeNumber, index);
       if (isLoop) nameIn(info.continueNumber, index);
     }
-    addCandidates(crossBlockValues);
+    addCandidates(crossBlockValues, unnumberedDefiningBlocks);
   }
 
   zarn::LogicalResult run();
@@ -416,7 +417,8 @@ class ControlFlowStructurizer {
   // The values of `block` that may be used in another, each once, in the block's order: results
   // by their operation's place, then arguments.
   void candidatesOf(Block *block, uint32_t first);
-  void addCandidates(zarn::ArrayRef<CrossBlockValue> crossBlockValues);
+  void addCandidates(zarn::ArrayRef<CrossBlockValue> crossBlockValues,
+                     zarn::ArrayRef<Block *> unnumberedDefiningBlocks);
   // `chain` is kNone for a value as decoded, kPassedOnce or the chain carried on for a value
   // passed out of a construct.
   void addCandidate(uint32_t block, Value value, uint32_t chain = kNone) {
@@ -610,18 +612,28 @@ class ControlFlowStructurizer {
   Charge charge;
 };
 
-void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> crossBlockValues) {
-  // Decoding knows the defining blocks by address: one pass over the numbered blocks, asking a
-  // table as small as the values are few, finds their numbers.
+void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> crossBlockValues,
+                                            zarn::ArrayRef<Block *> unnumberedDefiningBlocks) {
   candidates.reserve(crossBlockValues.size());
-  if (crossBlockValues.size() <= kInlineBlocks) {
+  // Decoding knew the numbers of most defining blocks; the others it knew by address: one pass
+  // over the numbered blocks, asking a table as small as those are few, finds their numbers.
+  auto addAll = [&](auto &&numberOfUnnumbered) {
+    size_t unnumbered = 0;
+    for (auto [value, number] : crossBlockValues) {
+      if (number == kUnknownBlockNumber)
+        number = numberOfUnnumbered(unnumberedDefiningBlocks[unnumbered++]);
+      if (number != kNone) addCandidate(number, value);
+    }
+  };
+  if (unnumberedDefiningBlocks.empty()) return addAll([](Block *) { return kNone; });
+  if (unnumberedDefiningBlocks.size() <= kInlineBlocks) {
     // A few are looked for in a list that allocates nothing (see kInlineBlocks).
     zarn::SmallVector<std::pair<Block *, uint32_t>, kInlineBlocks> defining;
     auto entry = [&](Block *block) {
       return std::find_if(defining.begin(), defining.end(),
                           [&](const auto &known) { return known.first == block; });
     };
-    for (auto [value, definedIn] : crossBlockValues)
+    for (Block *definedIn : unnumberedDefiningBlocks)
       if (entry(definedIn) == defining.end()) defining.push_back({definedIn, kNone});
     size_t found = 0;
     for (uint32_t n = 0; n < graph.size() && found < defining.size(); ++n) {
@@ -630,13 +642,11 @@ void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> cros
       known->second = n;
       ++found;
     }
-    for (auto [value, definedIn] : crossBlockValues)
-      if (uint32_t number = entry(definedIn)->second; number != kNone) addCandidate(number, value);
-    return;
+    return addAll([&](Block *definedIn) { return entry(definedIn)->second; });
   }
   zarn::DenseMap<Block *, uint32_t> numbers;
-  numbers.reserve(crossBlockValues.size());
-  for (auto [value, definedIn] : crossBlockValues) numbers.try_emplace(definedIn, kNone);
+  numbers.reserve(unnumberedDefiningBlocks.size());
+  for (Block *definedIn : unnumberedDefiningBlocks) numbers.try_emplace(definedIn, kNone);
   size_t found = 0;
   for (uint32_t n = 0; n < graph.size() && found < numbers.size(); ++n) {
     auto number = numbers.find(graph.block(n));
@@ -645,8 +655,7 @@ void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> cros
     ++found;
   }
   // Every block of the body is numbered, so each is found.
-  for (auto [value, definedIn] : crossBlockValues)
-    if (uint32_t number = numbers.lookup(definedIn); number != kNone) addCandidate(number, value);
+  addAll([&](Block *definedIn) { return numbers.lookup(definedIn); });
 }
 
 zarn::LogicalResult ControlFlowStructurizer::run() {
@@ -1524,7 +1533,8 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
              {}};
   (void)splitSelectionHeader();
   ControlFlowStructurizer structurizer(
-      body, s.blockGraph, forms, s.constructWorklist, s.crossBlockValues, s.innerBranchBlocks,
+      body, s.blockGraph, forms, s.constructWorklist, s.crossBlockValues, s.unnumberedDefiningBlocks,
+      s.innerBranchBlocks,
       unknownLoc, s.materializedNames.constant, s.materializedNames.undef,
       s.materializedNames.value, [&s](uint64_t count, zarn::StringRef instruction) {
         return s.chargeDerived(count, instruction);
