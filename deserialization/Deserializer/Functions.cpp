@@ -185,7 +185,6 @@ zarn::LogicalResult Deserializer::processFunctionEnd(zarn::ArrayRef<uint32_t> op
   // Kept or not, the merges of this body concern no other: the list stays one body's size.
   mergeInfoByHeader.clear();
   s.crossBlockValues.clear();
-  s.unnumberedDefiningBlocks.clear();
   s.innerBranchBlocks.clear();
   s.blockGraph.clear();
 
@@ -273,9 +272,7 @@ zarn::LogicalResult Deserializer::State::checkVisibleElsewhere(uint32_t id, Valu
   if (isVisibleHere(definedIn)) {
     if (isStructurizing() && !(idKinds.lookup(id) & kCrossBlockValueId)) {
       markId(id, kCrossBlockValueId);
-      uint32_t number = blockGraph.openedNumber(definedIn);
-      crossBlockValues.push_back({value, number});
-      if (number == kUnknownBlockNumber) unnumberedDefiningBlocks.push_back(definedIn);
+      crossBlockValues.push_back({value, definedIn, blockGraph.openedNumber(definedIn)});
     }
     return zarn::success();
   }

@@ -6,6 +6,7 @@
 // library's own files include it.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -41,11 +42,12 @@ struct StructBody {
   zarn::ArrayRef<StructType::StructDecorationInfo> structDecorations;
 };
 
-// A value used in a block other than its own, and the number in the block graph of the block
-// that defines it: kUnknownBlockNumber when decoding did not know it, and kept the block instead.
+// A value used in a block other than its own, the block that defines it and that block's number
+// in the block graph (kUnknownBlockNumber when decoding did not know it).
 inline constexpr uint32_t kUnknownBlockNumber = UINT32_MAX;
 struct CrossBlockValue {
   Value value;
+  Block *definedIn;
   uint32_t definedInNumber;
 };
 
@@ -79,18 +81,13 @@ class BlockGraph {
   // The number of `block` when it is one of the blocks opened last (see `noteOpened`), else
   // kUnknownBlockNumber.
   uint32_t openedNumber(Block *block) const {
-    if (opened.empty()) return kUnknownBlockNumber;
     uint32_t number = opened[openedSlot(block)];
     return number < nodes.size() && nodes[number].block == block ? number : kUnknownBlockNumber;
   }
   // Block `number` is being decoded. A value used outside its block mostly comes from one opened
   // a few blocks before, so most such values get their block's number from `openedNumber`
   // rather than by a search of the graph when the body ends.
-  void noteOpened(uint32_t number) {
-    if (opened.empty()) [[unlikely]]
-      opened.assign(kOpenedSlots, 0);
-    opened[openedSlot(block(number))] = number;
-  }
+  void noteOpened(uint32_t number) { opened[openedSlot(block(number))] = number; }
   // Block `to` takes the successors of `from`, which is left with none.
   void moveSuccessors(uint32_t from, uint32_t to) {
     nodes[to].first = std::exchange(nodes[from].first, 0);
@@ -111,8 +108,7 @@ class BlockGraph {
   zarn::SmallVector<uint32_t, 0> edges;
   // Numbers of blocks opened, one per slot, by a hash of the block's address: the last opened
   // wins. An entry is trusted only when the graph still holds that block under that number, so
-  // nothing is cleared between bodies. Made at the first block opened, so that a run that does
-  // not structurize keeps none.
+  // nothing is cleared between bodies.
   static constexpr size_t kOpenedSlots = 64;
   static size_t openedSlot(Block *block) {
     // Fibonacci hashing: the high bits of the product mix all of the address's bits.
@@ -122,7 +118,7 @@ class BlockGraph {
     return static_cast<size_t>((reinterpret_cast<uintptr_t>(block) * kGoldenRatio) >>
                                (64 - kSlotBits));
   }
-  zarn::SmallVector<uint32_t, 0> opened;
+  std::array<uint32_t, kOpenedSlots> opened{};
 };
 
 // With structurizing on, the number in the block graph of each label id of the open function,
@@ -238,8 +234,6 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // own (the only ones that can leave a construct), each once, with that block; the first branch
   // of the current block; and the blocks where more operations follow their first branch.
   zarn::SmallVector<CrossBlockValue, 0> crossBlockValues;
-  // In the same order, the defining blocks of those whose number was unknown.
-  zarn::SmallVector<Block *, 0> unnumberedDefiningBlocks;
   Operation *curBlockBranch = nullptr;
   zarn::SmallVector<Block *, 0> innerBranchBlocks;
   // Also with structurizing on: the open function's blocks and edges, and the number of each of

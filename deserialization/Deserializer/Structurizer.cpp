@@ -268,7 +268,6 @@ class ControlFlowStructurizer {
   ControlFlowStructurizer(Region &body, BlockGraph &graph, StructuredForms &forms,
                           zarn::ArrayRef<std::pair<Block *, BlockMergeInfo>> worklist,
                           zarn::ArrayRef<CrossBlockValue> crossBlockValues,
-                          zarn::ArrayRef<Block *> unnumberedDefiningBlocks,
                           zarn::ArrayRef<Block *> innerBranchBlocks, Location unknownLoc,
                           OperationName constantName, OperationName undefName, StringAttr valueName,
                           Charge charge)
@@ -301,7 +300,7 @@ class ControlFlowStructurizer {
       nameIn(info.mergeNumber, index);
       if (isLoop) nameIn(info.continueNumber, index);
     }
-    addCandidates(crossBlockValues, unnumberedDefiningBlocks);
+    addCandidates(crossBlockValues);
   }
 
   zarn::LogicalResult run();
@@ -417,8 +416,7 @@ class ControlFlowStructurizer {
   // The values of `block` that may be used in another, each once, in the block's order: results
   // by their operation's place, then arguments.
   void candidatesOf(Block *block, uint32_t first);
-  void addCandidates(zarn::ArrayRef<CrossBlockValue> crossBlockValues,
-                     zarn::ArrayRef<Block *> unnumberedDefiningBlocks);
+  void addCandidates(zarn::ArrayRef<CrossBlockValue> crossBlockValues);
   // `chain` is kNone for a value as decoded, kPassedOnce or the chain carried on for a value
   // passed out of a construct.
   void addCandidate(uint32_t block, Value value, uint32_t chain = kNone) {
@@ -612,41 +610,51 @@ class ControlFlowStructurizer {
   Charge charge;
 };
 
-void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> crossBlockValues,
-                                            zarn::ArrayRef<Block *> unnumberedDefiningBlocks) {
+void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> crossBlockValues) {
   candidates.reserve(crossBlockValues.size());
   // Decoding knew the numbers of most defining blocks; the others it knew by address: one pass
   // over the numbered blocks, asking a table as small as those are few, finds their numbers.
-  auto addAll = [&](auto &&numberOfUnnumbered) {
-    size_t unnumbered = 0;
-    for (auto [value, number] : crossBlockValues) {
-      if (number == kUnknownBlockNumber)
-        number = numberOfUnnumbered(unnumberedDefiningBlocks[unnumbered++]);
-      if (number != kNone) addCandidate(number, value);
-    }
+  size_t unknown = 0;
+  for (const CrossBlockValue &cross : crossBlockValues)
+    unknown += cross.definedInNumber == kUnknownBlockNumber;
+  if (unknown == 0) {
+    for (auto [value, definedIn, number] : crossBlockValues) addCandidate(number, value);
+    return;
+  }
+  auto numberOf = [](auto &numbers, const CrossBlockValue &cross) {
+    if (cross.definedInNumber != kUnknownBlockNumber) return cross.definedInNumber;
+    return numbers.lookup(cross.definedIn);
   };
-  if (unnumberedDefiningBlocks.empty()) return addAll([](Block *) { return kNone; });
-  if (unnumberedDefiningBlocks.size() <= kInlineBlocks) {
+  if (unknown <= kInlineBlocks) {
     // A few are looked for in a list that allocates nothing (see kInlineBlocks).
-    zarn::SmallVector<std::pair<Block *, uint32_t>, kInlineBlocks> defining;
-    auto entry = [&](Block *block) {
-      return std::find_if(defining.begin(), defining.end(),
-                          [&](const auto &known) { return known.first == block; });
-    };
-    for (Block *definedIn : unnumberedDefiningBlocks)
-      if (entry(definedIn) == defining.end()) defining.push_back({definedIn, kNone});
+    struct InlineNumbers {
+      zarn::SmallVector<std::pair<Block *, uint32_t>, kInlineBlocks> defining;
+      std::pair<Block *, uint32_t> *find(Block *block) {
+        for (auto &known : defining)
+          if (known.first == block) return &known;
+        return nullptr;
+      }
+      uint32_t lookup(Block *block) { return find(block)->second; }
+    } numbers;
+    for (const CrossBlockValue &cross : crossBlockValues)
+      if (cross.definedInNumber == kUnknownBlockNumber && !numbers.find(cross.definedIn))
+        numbers.defining.push_back({cross.definedIn, kNone});
     size_t found = 0;
-    for (uint32_t n = 0; n < graph.size() && found < defining.size(); ++n) {
-      auto known = entry(graph.block(n));
-      if (known == defining.end()) continue;
+    for (uint32_t n = 0; n < graph.size() && found < numbers.defining.size(); ++n) {
+      auto *known = numbers.find(graph.block(n));
+      if (!known) continue;
       known->second = n;
       ++found;
     }
-    return addAll([&](Block *definedIn) { return entry(definedIn)->second; });
+    for (const CrossBlockValue &cross : crossBlockValues)
+      if (uint32_t number = numberOf(numbers, cross); number != kNone)
+        addCandidate(number, cross.value);
+    return;
   }
   zarn::DenseMap<Block *, uint32_t> numbers;
-  numbers.reserve(unnumberedDefiningBlocks.size());
-  for (Block *definedIn : unnumberedDefiningBlocks) numbers.try_emplace(definedIn, kNone);
+  numbers.reserve(unknown);
+  for (const CrossBlockValue &cross : crossBlockValues)
+    if (cross.definedInNumber == kUnknownBlockNumber) numbers.try_emplace(cross.definedIn, kNone);
   size_t found = 0;
   for (uint32_t n = 0; n < graph.size() && found < numbers.size(); ++n) {
     auto number = numbers.find(graph.block(n));
@@ -655,7 +663,9 @@ void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> cros
     ++found;
   }
   // Every block of the body is numbered, so each is found.
-  addAll([&](Block *definedIn) { return numbers.lookup(definedIn); });
+  for (const CrossBlockValue &cross : crossBlockValues)
+    if (uint32_t number = numberOf(numbers, cross); number != kNone)
+      addCandidate(number, cross.value);
 }
 
 zarn::LogicalResult ControlFlowStructurizer::run() {
@@ -1533,8 +1543,7 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
              {}};
   (void)splitSelectionHeader();
   ControlFlowStructurizer structurizer(
-      body, s.blockGraph, forms, s.constructWorklist, s.crossBlockValues, s.unnumberedDefiningBlocks,
-      s.innerBranchBlocks,
+      body, s.blockGraph, forms, s.constructWorklist, s.crossBlockValues, s.innerBranchBlocks,
       unknownLoc, s.materializedNames.constant, s.materializedNames.undef,
       s.materializedNames.value, [&s](uint64_t count, zarn::StringRef instruction) {
         return s.chargeDerived(count, instruction);
