@@ -212,10 +212,7 @@ zarn::LogicalResult Deserializer::processLabel(zarn::ArrayRef<uint32_t> operands
   s.closeBlock();
   opBuilder.setInsertionPointToStart(block);
   curBlock = block;
-  if (s.isStructurizing()) {
-    s.curBlockNumber = s.blockNumbers.lookup(operands[0]);
-    s.blockGraph.noteOpened(s.curBlockNumber);
-  }
+  if (s.isStructurizing()) s.curBlockNumber = s.blockNumbers.lookup(operands[0]);
   return zarn::success();
 }
 
@@ -272,7 +269,7 @@ zarn::LogicalResult Deserializer::State::checkVisibleElsewhere(uint32_t id, Valu
   if (isVisibleHere(definedIn)) {
     if (isStructurizing() && !(idKinds.lookup(id) & kCrossBlockValueId)) {
       markId(id, kCrossBlockValueId);
-      crossBlockValues.push_back({value, definedIn, blockGraph.openedNumber(definedIn)});
+      crossBlockValues.push_back({value, definedIn});
     }
     return zarn::success();
   }

@@ -6,7 +6,6 @@
 // library's own files include it.
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -42,13 +41,10 @@ struct StructBody {
   zarn::ArrayRef<StructType::StructDecorationInfo> structDecorations;
 };
 
-// A value used in a block other than its own, the block that defines it and that block's number
-// in the block graph (kUnknownBlockNumber when decoding did not know it).
-inline constexpr uint32_t kUnknownBlockNumber = UINT32_MAX;
+// A value used in a block other than its own, and the block that defines it.
 struct CrossBlockValue {
   Value value;
   Block *definedIn;
-  uint32_t definedInNumber;
 };
 
 // With structurizing on, the blocks of the open function numbered in the order made (the entry
@@ -78,16 +74,6 @@ class BlockGraph {
   void setSuccessors(uint32_t number, zarn::ArrayRef<uint32_t> successors) {
     setSuccessors(number, successors.size(), [&](size_t i) { return successors[i]; });
   }
-  // The number of `block` when it is one of the blocks opened last (see `noteOpened`), else
-  // kUnknownBlockNumber.
-  uint32_t openedNumber(Block *block) const {
-    uint32_t number = opened[openedSlot(block)];
-    return number < nodes.size() && nodes[number].block == block ? number : kUnknownBlockNumber;
-  }
-  // Block `number` is being decoded. A value used outside its block mostly comes from one opened
-  // a few blocks before, so most such values get their block's number from `openedNumber`
-  // rather than by a search of the graph when the body ends.
-  void noteOpened(uint32_t number) { opened[openedSlot(block(number))] = number; }
   // Block `to` takes the successors of `from`, which is left with none.
   void moveSuccessors(uint32_t from, uint32_t to) {
     nodes[to].first = std::exchange(nodes[from].first, 0);
@@ -106,19 +92,6 @@ class BlockGraph {
   };
   zarn::SmallVector<Node, 0> nodes;
   zarn::SmallVector<uint32_t, 0> edges;
-  // Numbers of blocks opened, one per slot, by a hash of the block's address: the last opened
-  // wins. An entry is trusted only when the graph still holds that block under that number, so
-  // nothing is cleared between bodies.
-  static constexpr size_t kOpenedSlots = 64;
-  static size_t openedSlot(Block *block) {
-    // Fibonacci hashing: the high bits of the product mix all of the address's bits.
-    constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15ull;
-    constexpr unsigned kSlotBits = 6;
-    static_assert(size_t{1} << kSlotBits == kOpenedSlots);
-    return static_cast<size_t>((reinterpret_cast<uintptr_t>(block) * kGoldenRatio) >>
-                               (64 - kSlotBits));
-  }
-  std::array<uint32_t, kOpenedSlots> opened{};
 };
 
 // With structurizing on, the number in the block graph of each label id of the open function,

@@ -611,50 +611,32 @@ class ControlFlowStructurizer {
 };
 
 void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> crossBlockValues) {
+  // Decoding knows the defining blocks by address: one pass over the numbered blocks, asking a
+  // table as small as the values are few, finds their numbers.
   candidates.reserve(crossBlockValues.size());
-  // Decoding knew the numbers of most defining blocks; the others it knew by address: one pass
-  // over the numbered blocks, asking a table as small as those are few, finds their numbers.
-  size_t unknown = 0;
-  for (const CrossBlockValue &cross : crossBlockValues)
-    unknown += cross.definedInNumber == kUnknownBlockNumber;
-  if (unknown == 0) {
-    for (auto [value, definedIn, number] : crossBlockValues) addCandidate(number, value);
-    return;
-  }
-  auto numberOf = [](auto &numbers, const CrossBlockValue &cross) {
-    if (cross.definedInNumber != kUnknownBlockNumber) return cross.definedInNumber;
-    return numbers.lookup(cross.definedIn);
-  };
-  if (unknown <= kInlineBlocks) {
+  if (crossBlockValues.size() <= kInlineBlocks) {
     // A few are looked for in a list that allocates nothing (see kInlineBlocks).
-    struct InlineNumbers {
-      zarn::SmallVector<std::pair<Block *, uint32_t>, kInlineBlocks> defining;
-      std::pair<Block *, uint32_t> *find(Block *block) {
-        for (auto &known : defining)
-          if (known.first == block) return &known;
-        return nullptr;
-      }
-      uint32_t lookup(Block *block) { return find(block)->second; }
-    } numbers;
-    for (const CrossBlockValue &cross : crossBlockValues)
-      if (cross.definedInNumber == kUnknownBlockNumber && !numbers.find(cross.definedIn))
-        numbers.defining.push_back({cross.definedIn, kNone});
+    zarn::SmallVector<std::pair<Block *, uint32_t>, kInlineBlocks> defining;
+    auto entry = [&](Block *block) {
+      return std::find_if(defining.begin(), defining.end(),
+                          [&](const auto &known) { return known.first == block; });
+    };
+    for (auto [value, definedIn] : crossBlockValues)
+      if (entry(definedIn) == defining.end()) defining.push_back({definedIn, kNone});
     size_t found = 0;
-    for (uint32_t n = 0; n < graph.size() && found < numbers.defining.size(); ++n) {
-      auto *known = numbers.find(graph.block(n));
-      if (!known) continue;
+    for (uint32_t n = 0; n < graph.size() && found < defining.size(); ++n) {
+      auto known = entry(graph.block(n));
+      if (known == defining.end()) continue;
       known->second = n;
       ++found;
     }
-    for (const CrossBlockValue &cross : crossBlockValues)
-      if (uint32_t number = numberOf(numbers, cross); number != kNone)
-        addCandidate(number, cross.value);
+    for (auto [value, definedIn] : crossBlockValues)
+      if (uint32_t number = entry(definedIn)->second; number != kNone) addCandidate(number, value);
     return;
   }
   zarn::DenseMap<Block *, uint32_t> numbers;
-  numbers.reserve(unknown);
-  for (const CrossBlockValue &cross : crossBlockValues)
-    if (cross.definedInNumber == kUnknownBlockNumber) numbers.try_emplace(cross.definedIn, kNone);
+  numbers.reserve(crossBlockValues.size());
+  for (auto [value, definedIn] : crossBlockValues) numbers.try_emplace(definedIn, kNone);
   size_t found = 0;
   for (uint32_t n = 0; n < graph.size() && found < numbers.size(); ++n) {
     auto number = numbers.find(graph.block(n));
@@ -663,9 +645,8 @@ void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> cros
     ++found;
   }
   // Every block of the body is numbered, so each is found.
-  for (const CrossBlockValue &cross : crossBlockValues)
-    if (uint32_t number = numberOf(numbers, cross); number != kNone)
-      addCandidate(number, cross.value);
+  for (auto [value, definedIn] : crossBlockValues)
+    if (uint32_t number = numbers.lookup(definedIn); number != kNone) addCandidate(number, value);
 }
 
 zarn::LogicalResult ControlFlowStructurizer::run() {
