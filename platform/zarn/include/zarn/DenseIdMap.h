@@ -28,6 +28,7 @@ namespace detail {
 template <class T>
 class ReallocArray {
   static_assert(std::is_trivially_copyable_v<T>);
+  static_assert(alignof(T) <= alignof(std::max_align_t), "realloc aligns no further");
 
  public:
   ReallocArray() = default;
