@@ -143,6 +143,9 @@ struct SymbolRefAttrStorage : AttributeStorage {
     return allocator.create<SymbolRefAttrStorage>(key);
   }
   StringAttr name;
+  // The first one-entry dictionary made with this reference as its value (getDictionaryMiss):
+  // most references are an operation's only attribute, so the table need not hold them.
+  BaseStorage* onlyEntryOf = nullptr;
 };
 
 struct DenseElementsAttrStorage : AttributeStorage {
@@ -325,8 +328,21 @@ static bool smallDictionaryKey(zarn::ArrayRef<NamedAttribute> entries,
     }
     return impl.emptyDictionary;
   }
-  AttributeStorage* storage = ctx->getUniquer().get<detail::DictionaryAttrStorage>(
-      BuiltinAttributeKind::Dictionary, entries);
+  AttributeStorage* storage = nullptr;
+  // Equal keys still meet one storage: the first dictionary of a reference is attached to it,
+  // so one with the attached name is that one, and any other is in the table.
+  Attribute only = entries.size() == 1 ? entries[0].value : Attribute();
+  if (only && only.getImpl()->getKind() == BuiltinAttributeKind::SymbolRef) {
+    auto* reference = const_cast<detail::SymbolRefAttrStorage*>(
+        static_cast<const detail::SymbolRefAttrStorage*>(only.getImpl()));
+    auto* attached = static_cast<detail::DictionaryAttrStorage*>(reference->onlyEntryOf);
+    if (attached == nullptr || attached->getValue()[0].name == entries[0].name)
+      storage = ctx->getUniquer().getAttached<detail::DictionaryAttrStorage>(
+          BuiltinAttributeKind::Dictionary, reference->onlyEntryOf, entries);
+  }
+  if (storage == nullptr)
+    storage = ctx->getUniquer().get<detail::DictionaryAttrStorage>(
+        BuiltinAttributeKind::Dictionary, entries);
   if (small) impl.dictionaryCache.insert(small->seed(), *small, storage);
   return storage;
 }
