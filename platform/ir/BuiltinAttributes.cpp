@@ -21,18 +21,27 @@ struct KindOnlyAttrStorage : AttributeStorage {
   }
 };
 
+// The width is the type's: only the bits are kept.
 struct IntegerAttrStorage : AttributeStorage {
   using KeyTy = std::pair<Type, zarn::APInt>;
-  explicit IntegerAttrStorage(const KeyTy& key) : AttributeStorage(key.first), value(key.second) {}
+  explicit IntegerAttrStorage(const KeyTy& key)
+      : AttributeStorage(key.first), bits(key.second.getZExtValue()) {}
   static size_t hashKey(const KeyTy& key) {
     return combineHash(hashPointer(key.first.getImpl()),
                        combineHash(key.second.getBitWidth(), key.second.getZExtValue()));
   }
-  bool operator==(const KeyTy& key) const { return getType() == key.first && value == key.second; }
+  bool operator==(const KeyTy& key) const {
+    return getType() == key.first && bits == key.second.getZExtValue();
+  }
   static IntegerAttrStorage* construct(StorageAllocator& allocator, const KeyTy& key) {
     return allocator.create<IntegerAttrStorage>(key);
   }
-  zarn::APInt value;
+  zarn::APInt getValue() const {
+    return zarn::APInt(IntegerType(getType().getImpl()).getWidth(), bits);
+  }
+  uint64_t bits;
+  // The first one-entry dictionary made with this integer as its value (getDictionaryMiss).
+  BaseStorage* onlyEntryOf = nullptr;
 };
 
 struct BoolAttrStorage : AttributeStorage {
@@ -232,7 +241,7 @@ IntegerAttr IntegerAttr::get(Type type, int64_t value) {
 }
 
 zarn::APInt IntegerAttr::getValue() const {
-  return storageOf<detail::IntegerAttrStorage>(*this)->value;
+  return storageOf<detail::IntegerAttrStorage>(*this)->getValue();
 }
 int64_t IntegerAttr::getInt() const {
   return getType().isUnsigned() ? static_cast<int64_t>(getValue().getZExtValue())
@@ -316,6 +325,21 @@ static bool smallDictionaryKey(zarn::ArrayRef<NamedAttribute> entries,
   return true;
 }
 
+// Where a value keeps its first one-entry dictionary: references and integers, most of which
+// are an operation's only attribute (addressof, call, constant). Null for other values.
+static BaseStorage** onlyEntrySlot(Attribute value) {
+  if (!value) return nullptr;
+  auto* storage = const_cast<AttributeStorage*>(value.getImpl());
+  switch (storage->getKind()) {
+    case BuiltinAttributeKind::SymbolRef:
+      return &static_cast<detail::SymbolRefAttrStorage*>(storage)->onlyEntryOf;
+    case BuiltinAttributeKind::Integer:
+      return &static_cast<detail::IntegerAttrStorage*>(storage)->onlyEntryOf;
+    default:
+      return nullptr;
+  }
+}
+
 // `small` is the cache key of a small dictionary, null for any other.
 [[gnu::noinline]] static AttributeStorage* getDictionaryMiss(
     VeskContext* ctx, zarn::ArrayRef<NamedAttribute> entries,
@@ -329,20 +353,17 @@ static bool smallDictionaryKey(zarn::ArrayRef<NamedAttribute> entries,
     return impl.emptyDictionary;
   }
   AttributeStorage* storage = nullptr;
-  // Equal keys still meet one storage: the first dictionary of a reference is attached to it,
-  // so one with the attached name is that one, and any other is in the table.
-  Attribute only = entries.size() == 1 ? entries[0].value : Attribute();
-  if (only && only.getImpl()->getKind() == BuiltinAttributeKind::SymbolRef) {
-    auto* reference = const_cast<detail::SymbolRefAttrStorage*>(
-        static_cast<const detail::SymbolRefAttrStorage*>(only.getImpl()));
-    auto* attached = static_cast<detail::DictionaryAttrStorage*>(reference->onlyEntryOf);
+  // Equal keys still meet one storage: the first dictionary of a value is attached to it, so
+  // one with the attached name is that one, and any other is in the table.
+  if (BaseStorage** slot = entries.size() == 1 ? onlyEntrySlot(entries[0].value) : nullptr) {
+    auto* attached = static_cast<detail::DictionaryAttrStorage*>(*slot);
     if (attached == nullptr || attached->getValue()[0].name == entries[0].name)
       storage = ctx->getUniquer().getAttached<detail::DictionaryAttrStorage>(
-          BuiltinAttributeKind::Dictionary, reference->onlyEntryOf, entries);
+          BuiltinAttributeKind::Dictionary, *slot, entries);
   }
   if (storage == nullptr)
-    storage = ctx->getUniquer().get<detail::DictionaryAttrStorage>(
-        BuiltinAttributeKind::Dictionary, entries);
+    storage = ctx->getUniquer().get<detail::DictionaryAttrStorage>(BuiltinAttributeKind::Dictionary,
+                                                                   entries);
   if (small) impl.dictionaryCache.insert(small->seed(), *small, storage);
   return storage;
 }
