@@ -54,6 +54,9 @@ struct ArrayTypeStorage : public TypeStorage {
   Type elementType;
   uint32_t count;
   uint32_t stride;
+  // The first pointer type made to this array (PointerType::getChecked): most arrays are
+  // pointed to in one storage class, so the table need not hold those pointers.
+  BaseStorage* firstPointer = nullptr;
 };
 
 struct ImageTypeStorage : public TypeStorage {
@@ -238,7 +241,18 @@ PointerType PointerType::get(Type pointee, StorageClass storageClass) {
 }
 PointerType PointerType::getChecked(Type pointee, StorageClass storageClass) {
   if (!pointee) return PointerType();
-  return getFrom<PointerType>(pointee.getContext(), TypeKind::Pointer, {pointee, storageClass});
+  VeskContext* ctx = pointee.getContext();
+  // Equal keys still meet one storage: the first pointer to an array is attached to it, so one
+  // in the same storage class is that one, and any other is in the table.
+  if (pointee.getKind() == TypeKind::Array || pointee.getKind() == TypeKind::RuntimeArray) {
+    auto* array = static_cast<detail::ArrayTypeStorage*>(pointee.getImpl());
+    auto* attached = static_cast<detail::PointerTypeStorage*>(array->firstPointer);
+    if (attached == nullptr || attached->storageClass == storageClass)
+      return PointerType(ctx->getUniquer().getAttached<detail::PointerTypeStorage>(
+          TypeKind::Pointer, array->firstPointer,
+          detail::PointerTypeStorage::KeyTy(pointee, storageClass)));
+  }
+  return getFrom<PointerType>(ctx, TypeKind::Pointer, {pointee, storageClass});
 }
 Type PointerType::getPointeeType() const { return static_cast<ImplType*>(impl_)->pointee; }
 StorageClass PointerType::getStorageClass() const {
