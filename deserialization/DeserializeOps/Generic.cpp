@@ -50,7 +50,7 @@ zarn::LogicalResult Deserializer::State::buildGenericOp(zarn::ArrayRef<uint32_t>
   }
   unsigned numOperands = 0;
   for (; numOperands < row.numOperands && wordIndex < words.size(); ++wordIndex) {
-    Value value = d.getValue(words[wordIndex]);
+    Value value = getOperandValue(words[wordIndex]);
     if (!value) return emitError(d.unknownLoc, "unknown result <id>: ") << words[wordIndex];
     if (zarn::failed(checkVisibleHere(words[wordIndex], value))) return zarn::failure();
     operands[numOperands++] = value;

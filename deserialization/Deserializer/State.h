@@ -590,8 +590,16 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
                                                       Operation *symbolOp, StringAttr typeSource,
                                                       Type (*typeOf)(Attribute),
                                                       StringAttr attrName);
-  // The attributes recorded for the result `id` by decorations; null when none.
-  DictionaryAttr getDecorationDictionary(uint32_t id);
+  // The attributes recorded for the result `id` by decorations; null when none. The bit is
+  // tested inline: most ids have no decoration, and then no call is made.
+  DictionaryAttr getDecorationDictionary(uint32_t id) {
+    if (!(idKinds.lookup(id) & kDecoratedId)) return DictionaryAttr();
+    return getRecordedDecorations(id);
+  }
+  DictionaryAttr getRecordedDecorations(uint32_t id);
+  // `getValue`, inlined into the decoders (DeserializeOps/LeafBuilder.h): most operands are
+  // values in `valueMap`, found without a call.
+  Value getOperandValue(uint32_t id);
   // The location of the OpLine in force, or the unknown location.
   Location currentLoc() { return d.debugLine ? d.createFileLineColLoc(d.opBuilder) : d.unknownLoc; }
   // A generic row (GenericInstructions.def), by its number in that table.

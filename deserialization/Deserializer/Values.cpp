@@ -163,8 +163,7 @@ Value Deserializer::State::createSymbolUse(uint32_t id, OperationName name, Oper
   return createMaterialized(d.unknownLoc, name, form.type, form.attributes);
 }
 
-DictionaryAttr Deserializer::State::getDecorationDictionary(uint32_t id) {
-  if (!(idKinds.lookup(id) & kDecoratedId)) return DictionaryAttr();
+DictionaryAttr Deserializer::State::getRecordedDecorations(uint32_t id) {
   auto recorded = d.decorations.find(id);
   if (recorded == d.decorations.end() || recorded->second.empty()) return DictionaryAttr();
   return recorded->second.getDictionary(d.context);

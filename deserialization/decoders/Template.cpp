@@ -87,7 +87,7 @@ zarn::LogicalResult Deserializer::State::decodeItem(const Layout &layout, const 
     decoded.attributes.push_back(NamedAttribute(name, value));
   };
   auto addOperand = [&](uint32_t id) -> zarn::LogicalResult {
-    Value value = d.getValue(id);
+    Value value = getOperandValue(id);
     if (!value) return emitError(d.unknownLoc, "unknown result <id> : ") << id;
     if (failed(checkVisibleHere(id, value))) return zarn::failure();
     decoded.operands.push_back(value);
