@@ -618,6 +618,11 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // The instruction's handler, once its continuations are merged.
   zarn::LogicalResult routeInstruction(Opcode opcode, zarn::ArrayRef<uint32_t> operands,
                                        bool deferInstructions);
+  // routeInstruction of an instruction merged with its continuations first. A call of its own:
+  // the merge's buffer then costs nothing to the instructions that have none.
+  [[gnu::noinline]] zarn::LogicalResult routeMergedInstruction(Opcode opcode,
+                                                               zarn::ArrayRef<uint32_t> operands,
+                                                               bool deferInstructions);
 
   zarn::DenseIdMap<uint16_t> idKinds;
   // The operation names and attribute names of what `getValue` materialises, made with the run.
