@@ -12,29 +12,9 @@ constexpr ResultMessages kResultMessages{
     "unknown type result <id>: ", "expected result <id> while deserializing for "};
 }  // namespace
 
-zarn::LogicalResult Deserializer::processOpWithoutGrammarAttr(zarn::ArrayRef<uint32_t> words,
-                                                              zarn::StringRef opName,
-                                                              bool hasResult,
-                                                              unsigned numOperands) {
-  return state->buildGenericOp(words, context->getOperationName(opName),
-                               generic::RowInfo{opName, hasResult, numOperands});
-}
-
-zarn::LogicalResult Deserializer::State::processGenericRow(zarn::ArrayRef<uint32_t> words,
-                                                           uint16_t row) {
-  const generic::RowInfo &info = generic::kRows[row];
-  // Sized here rather than with the run: the core includes nothing of the layers above it.
-  if (genericRowNames.empty()) [[unlikely]]
-    genericRowNames.resize(generic::kNumRows);
-  OperationName &name = genericRowNames[row];
-  if (!name) [[unlikely]]
-    name = d.context->getOperationName(info.name);
-  return buildGenericOp(words, name, info);
-}
-
-zarn::LogicalResult Deserializer::State::buildGenericOp(zarn::ArrayRef<uint32_t> words,
-                                                        OperationName name,
-                                                        const generic::RowInfo &row) {
+// Inlined into both callers: the row's decoder then costs one call, not two.
+[[gnu::always_inline]] inline zarn::LogicalResult Deserializer::State::buildGenericOp(
+    zarn::ArrayRef<uint32_t> words, OperationName name, const generic::RowInfo &row) {
   DecodedResult result;
   if (row.hasResult && failed(readResult(words, kResultMessages, row.name, result)))
     return zarn::failure();
@@ -66,6 +46,26 @@ zarn::LogicalResult Deserializer::State::buildGenericOp(zarn::ArrayRef<uint32_t>
   createDecodedOp(name, result, zarn::ArrayRef<Value>(operands, numOperands), {},
                   getDecorationDictionary(result.id));
   return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::processOpWithoutGrammarAttr(zarn::ArrayRef<uint32_t> words,
+                                                              zarn::StringRef opName,
+                                                              bool hasResult,
+                                                              unsigned numOperands) {
+  return state->buildGenericOp(words, context->getOperationName(opName),
+                               generic::RowInfo{opName, hasResult, numOperands});
+}
+
+zarn::LogicalResult Deserializer::State::processGenericRow(zarn::ArrayRef<uint32_t> words,
+                                                           uint16_t row) {
+  const generic::RowInfo &info = generic::kRows[row];
+  // Sized here rather than with the run: the core includes nothing of the layers above it.
+  if (genericRowNames.empty()) [[unlikely]]
+    genericRowNames.resize(generic::kNumRows);
+  OperationName &name = genericRowNames[row];
+  if (!name) [[unlikely]]
+    name = d.context->getOperationName(info.name);
+  return buildGenericOp(words, name, info);
 }
 
 // Each generic row's exported decoder; the dispatchers call the builder directly.
