@@ -257,6 +257,8 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   zarn::LogicalResult decodeItem(const decoders::Layout &layout, const decoders::Item &item,
                                  zarn::ArrayRef<uint32_t> words, size_t &wordIndex,
                                  decoders::DecodedOperation &decoded);
+  // An operand item, which the layout's loop reads itself: most items are one.
+  zarn::LogicalResult decodeOperand(uint32_t id, decoders::DecodedOperation &decoded);
 
   // Functions, blocks and control flow.
   // The instructions from the first OpLabel (or the OpFunctionEnd) of a function to its end.
