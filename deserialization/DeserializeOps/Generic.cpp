@@ -12,6 +12,42 @@ constexpr ResultMessages kResultMessages{
     "unknown type result <id>: ", "expected result <id> while deserializing for "};
 }  // namespace
 
+// Inlined into both callers: the row's decoder then costs one call, not two.
+[[gnu::always_inline]] inline zarn::LogicalResult Deserializer::State::buildGenericOp(
+    zarn::ArrayRef<uint32_t> words, OperationName name, const generic::RowInfo &row) {
+  DecodedResult result;
+  if (row.hasResult && failed(readResult(words, kResultMessages, row.name, result)))
+    return zarn::failure();
+  size_t wordIndex = row.hasResult ? kResultWords : 0;
+
+  // Every row fits the array; only a caller's own count may need the heap.
+  Value inlineOperands[generic::kMaxOperands];
+  zarn::SmallVector<Value, 0> heapOperands;
+  Value *operands = inlineOperands;
+  if (row.numOperands > generic::kMaxOperands) {
+    heapOperands.resize(row.numOperands);
+    operands = heapOperands.data();
+  }
+  unsigned numOperands = 0;
+  for (; numOperands < row.numOperands && wordIndex < words.size(); ++wordIndex) {
+    Value value = getOperandValue(words[wordIndex]);
+    if (!value) return emitError(d.unknownLoc, "unknown result <id>: ") << words[wordIndex];
+    if (zarn::failed(checkVisibleHere(words[wordIndex], value))) return zarn::failure();
+    operands[numOperands++] = value;
+  }
+  if (numOperands < row.numOperands)
+    return emitError(d.unknownLoc, "found less operands than expected when deserializing for ")
+           << row.name << "; only " << numOperands << " of " << row.numOperands << " processed";
+  if (wordIndex < words.size())
+    return emitError(d.unknownLoc, "found more operands than expected when deserializing for ")
+           << row.name << "; only " << wordIndex << " of " << words.size() << " processed";
+
+  // Without a result, the decorations looked up are those of id 0, as they always were.
+  createDecodedOp(name, result, zarn::ArrayRef<Value>(operands, numOperands), {},
+                  getDecorationDictionary(result.id));
+  return zarn::success();
+}
+
 zarn::LogicalResult Deserializer::processOpWithoutGrammarAttr(zarn::ArrayRef<uint32_t> words,
                                                               zarn::StringRef opName,
                                                               bool hasResult,
@@ -30,42 +66,6 @@ zarn::LogicalResult Deserializer::State::processGenericRow(zarn::ArrayRef<uint32
   if (!name) [[unlikely]]
     name = d.context->getOperationName(info.name);
   return buildGenericOp(words, name, info);
-}
-
-zarn::LogicalResult Deserializer::State::buildGenericOp(zarn::ArrayRef<uint32_t> words,
-                                                        OperationName name,
-                                                        const generic::RowInfo &row) {
-  DecodedResult result;
-  if (row.hasResult && failed(readResult(words, kResultMessages, row.name, result)))
-    return zarn::failure();
-  size_t wordIndex = row.hasResult ? kResultWords : 0;
-
-  // Every row fits the array; only a caller's own count may need the heap.
-  Value inlineOperands[generic::kMaxOperands];
-  zarn::SmallVector<Value, 0> heapOperands;
-  Value *operands = inlineOperands;
-  if (row.numOperands > generic::kMaxOperands) {
-    heapOperands.resize(row.numOperands);
-    operands = heapOperands.data();
-  }
-  unsigned numOperands = 0;
-  for (; numOperands < row.numOperands && wordIndex < words.size(); ++wordIndex) {
-    Value value = d.getValue(words[wordIndex]);
-    if (!value) return emitError(d.unknownLoc, "unknown result <id>: ") << words[wordIndex];
-    if (zarn::failed(checkVisibleHere(words[wordIndex], value))) return zarn::failure();
-    operands[numOperands++] = value;
-  }
-  if (numOperands < row.numOperands)
-    return emitError(d.unknownLoc, "found less operands than expected when deserializing for ")
-           << row.name << "; only " << numOperands << " of " << row.numOperands << " processed";
-  if (wordIndex < words.size())
-    return emitError(d.unknownLoc, "found more operands than expected when deserializing for ")
-           << row.name << "; only " << wordIndex << " of " << words.size() << " processed";
-
-  // Without a result, the decorations looked up are those of id 0, as they always were.
-  createDecodedOp(name, result, zarn::ArrayRef<Value>(operands, numOperands), {},
-                  getDecorationDictionary(result.id));
-  return zarn::success();
 }
 
 // Each generic row's exported decoder; the dispatchers call the builder directly.

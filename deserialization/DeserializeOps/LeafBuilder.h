@@ -48,6 +48,11 @@ inline constexpr size_t kResultWords = 2;
   return zarn::success();
 }
 
+[[gnu::always_inline]] inline Value Deserializer::State::getOperandValue(uint32_t id) {
+  if (uint16_t kinds = idKinds.lookup(id) & kMaterializedIds) return materializeValue(id, kinds);
+  return d.valueMap.lookup(id);
+}
+
 [[gnu::always_inline]] inline void Deserializer::State::createDecodedOp(
     OperationName name, const DecodedResult &result, zarn::ArrayRef<Value> operands,
     zarn::ArrayRef<NamedAttribute> attributes, DictionaryAttr decorations) {

@@ -69,14 +69,19 @@ bool Deserializer::State::isAtModuleLevel() const {
   return block && block->getParentOp() && zarn::isa<ModuleOp>(block->getParentOp());
 }
 
+zarn::LogicalResult Deserializer::State::routeMergedInstruction(Opcode opcode,
+                                                                zarn::ArrayRef<uint32_t> operands,
+                                                                bool deferInstructions) {
+  zarn::SmallVector<uint32_t, 0> buffer;
+  d.mergeLongCompositeContinuations(opcode, operands, buffer);
+  return routeInstruction(opcode, operands, deferInstructions);
+}
+
 zarn::LogicalResult Deserializer::processInstruction(Opcode opcode,
                                                      zarn::ArrayRef<uint32_t> operands,
                                                      bool deferInstructions) {
-  if (continuationOf(opcode)) [[unlikely]] {
-    zarn::SmallVector<uint32_t, 0> buffer;
-    mergeLongCompositeContinuations(opcode, operands, buffer);
-    return state->routeInstruction(opcode, operands, deferInstructions);
-  }
+  if (continuationOf(opcode)) [[unlikely]]
+    return state->routeMergedInstruction(opcode, operands, deferInstructions);
   return state->routeInstruction(opcode, operands, deferInstructions);
 }
 

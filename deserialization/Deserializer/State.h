@@ -257,6 +257,8 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   zarn::LogicalResult decodeItem(const decoders::Layout &layout, const decoders::Item &item,
                                  zarn::ArrayRef<uint32_t> words, size_t &wordIndex,
                                  decoders::DecodedOperation &decoded);
+  // An operand item, which the layout's loop reads itself: most items are one.
+  zarn::LogicalResult decodeOperand(uint32_t id, decoders::DecodedOperation &decoded);
 
   // Functions, blocks and control flow.
   // The instructions from the first OpLabel (or the OpFunctionEnd) of a function to its end.
@@ -590,8 +592,16 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
                                                       Operation *symbolOp, StringAttr typeSource,
                                                       Type (*typeOf)(Attribute),
                                                       StringAttr attrName);
-  // The attributes recorded for the result `id` by decorations; null when none.
-  DictionaryAttr getDecorationDictionary(uint32_t id);
+  // The attributes recorded for the result `id` by decorations; null when none. The bit is
+  // tested inline: most ids have no decoration, and then no call is made.
+  DictionaryAttr getDecorationDictionary(uint32_t id) {
+    if (!(idKinds.lookup(id) & kDecoratedId)) return DictionaryAttr();
+    return getRecordedDecorations(id);
+  }
+  DictionaryAttr getRecordedDecorations(uint32_t id);
+  // `getValue`, inlined into the decoders (DeserializeOps/LeafBuilder.h): most operands are
+  // values in `valueMap`, found without a call.
+  Value getOperandValue(uint32_t id);
   // The location of the OpLine in force, or the unknown location.
   Location currentLoc() { return d.debugLine ? d.createFileLineColLoc(d.opBuilder) : d.unknownLoc; }
   // A generic row (GenericInstructions.def), by its number in that table.
@@ -610,6 +620,11 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // The instruction's handler, once its continuations are merged.
   zarn::LogicalResult routeInstruction(Opcode opcode, zarn::ArrayRef<uint32_t> operands,
                                        bool deferInstructions);
+  // routeInstruction of an instruction merged with its continuations first. A call of its own:
+  // the merge's buffer then costs nothing to the instructions that have none.
+  [[gnu::noinline]] zarn::LogicalResult routeMergedInstruction(Opcode opcode,
+                                                               zarn::ArrayRef<uint32_t> operands,
+                                                               bool deferInstructions);
 
   zarn::DenseIdMap<uint16_t> idKinds;
   // The operation names and attribute names of what `getValue` materialises, made with the run.

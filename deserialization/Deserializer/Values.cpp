@@ -135,8 +135,9 @@ Value Deserializer::State::materializeValue(uint32_t id, uint16_t kinds) {
   return d.valueMap.lookup(id);
 }
 
-Value Deserializer::State::createMaterialized(Location loc, OperationName name, Type type,
-                                              DictionaryAttr attributes) {
+// Inlined into materializeValue, whose every use of a constant or a variable makes one.
+[[gnu::always_inline]] inline Value Deserializer::State::createMaterialized(
+    Location loc, OperationName name, Type type, DictionaryAttr attributes) {
   Operation *op = Operation::createLeaf(loc, name, type, nullptr, 0, attributes);
   d.opBuilder.insert(op);
   return op->getResult(0);
@@ -163,8 +164,7 @@ Value Deserializer::State::createSymbolUse(uint32_t id, OperationName name, Oper
   return createMaterialized(d.unknownLoc, name, form.type, form.attributes);
 }
 
-DictionaryAttr Deserializer::State::getDecorationDictionary(uint32_t id) {
-  if (!(idKinds.lookup(id) & kDecoratedId)) return DictionaryAttr();
+DictionaryAttr Deserializer::State::getRecordedDecorations(uint32_t id) {
   auto recorded = d.decorations.find(id);
   if (recorded == d.decorations.end() || recorded->second.empty()) return DictionaryAttr();
   return recorded->second.getDictionary(d.context);

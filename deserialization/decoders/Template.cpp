@@ -45,6 +45,15 @@ struct DecodedOperation {
 }  // namespace decoders
 using decoders::DecodedOperation;
 
+[[gnu::always_inline]] inline zarn::LogicalResult Deserializer::State::decodeOperand(
+    uint32_t id, DecodedOperation &decoded) {
+  Value value = getOperandValue(id);
+  if (!value) return emitError(d.unknownLoc, "unknown result <id> : ") << id;
+  if (failed(checkVisibleHere(id, value))) return zarn::failure();
+  decoded.operands.push_back(value);
+  return zarn::success();
+}
+
 zarn::LogicalResult Deserializer::State::decodeLayout(const Layout &layout,
                                                       zarn::ArrayRef<uint32_t> words) {
   DecodedResult result;
@@ -67,6 +76,11 @@ zarn::LogicalResult Deserializer::State::decodeLayout(const Layout &layout,
   DecodedOperation decoded{names.itemNames.data(), {}, {}};
   for (const Item &item : layout.items) {
     if (wordIndex == words.size()) break;
+    // The commonest item, read here without a call.
+    if (item.kind == ItemKind::Operand) {
+      if (failed(decodeOperand(words[wordIndex++], decoded))) return zarn::failure();
+      continue;
+    }
     if (failed(decodeItem(layout, item, words, wordIndex, decoded))) return zarn::failure();
   }
   if (wordIndex != words.size())
@@ -86,13 +100,7 @@ zarn::LogicalResult Deserializer::State::decodeItem(const Layout &layout, const 
   auto addAttribute = [&](StringAttr name, Attribute value) {
     decoded.attributes.push_back(NamedAttribute(name, value));
   };
-  auto addOperand = [&](uint32_t id) -> zarn::LogicalResult {
-    Value value = d.getValue(id);
-    if (!value) return emitError(d.unknownLoc, "unknown result <id> : ") << id;
-    if (failed(checkVisibleHere(id, value))) return zarn::failure();
-    decoded.operands.push_back(value);
-    return zarn::success();
-  };
+  auto addOperand = [&](uint32_t id) { return decodeOperand(id, decoded); };
   // The two lists take every remaining word; every other item takes one.
   if (item.kind == ItemKind::OperandTail) {
     for (; wordIndex < words.size(); ++wordIndex)

@@ -49,8 +49,10 @@ namespace {
     unsigned numRegions, unsigned numOperands, DictionaryAttr attrs) {
   if (numSuccessors > kMaxSuccessors) throwTooMany("an operation has too many successors");
   if (numRegions > kMaxRegions) throwTooMany("an operation has too many regions");
-  // An operation without attributes holds no dictionary, not an empty one.
-  if (attrs && attrs.empty()) attrs = DictionaryAttr();
+  detail::VeskContextImpl& impl = detail::contextImpl(name.getContext());
+  // An operation without attributes holds no dictionary, not an empty one. Dictionaries are
+  // uniqued, so the empty one is the context's: found without a call to read the entries.
+  if (attrs && attrs == Attribute(impl.emptyDictionary)) attrs = DictionaryAttr();
   auto numResults = static_cast<unsigned>(resultTypes.size());
   size_t prefix = numResults * sizeof(detail::OpResultImpl);
   size_t startsOffset =
@@ -58,8 +60,7 @@ namespace {
   size_t operandsOffset =
       alignUp(startsOffset + numSuccessors * sizeof(uint32_t), alignof(OpOperand));
   size_t total = prefix + operandsOffset + numOperands * sizeof(OpOperand);
-  char* mem =
-      static_cast<char*>(detail::contextImpl(name.getContext()).operationPool.allocate(total));
+  char* mem = static_cast<char*>(impl.operationPool.allocate(total));
 
   auto* results = reinterpret_cast<detail::OpResultImpl*>(mem + prefix);
   if (const Type* types = resultTypes.getContiguous()) {
