@@ -133,7 +133,8 @@ class LabelNumbers {
     dense.resize(std::min<size_t>(wanted, denseBound));
   }
 
-  std::vector<uint32_t> dense;
+  // Grown by realloc, as the id maps are: a large array moves its pages rather than its entries.
+  zarn::detail::ReallocArray<uint32_t> dense;
   zarn::DenseMap<uint32_t, uint32_t> sparse;
   uint32_t denseBound = 0;
 };
