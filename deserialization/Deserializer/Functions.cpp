@@ -212,7 +212,10 @@ zarn::LogicalResult Deserializer::processLabel(zarn::ArrayRef<uint32_t> operands
   s.closeBlock();
   opBuilder.setInsertionPointToStart(block);
   curBlock = block;
-  if (s.isStructurizing()) s.curBlockNumber = s.blockNumbers.lookup(operands[0]);
+  if (s.isStructurizing()) {
+    s.curBlockNumber = s.blockNumbers.lookup(operands[0]);
+    s.recentBlockNumbers[State::recentBlockSlot(block)] = s.curBlockNumber;
+  }
   return zarn::success();
 }
 
@@ -269,7 +272,7 @@ zarn::LogicalResult Deserializer::State::checkVisibleElsewhere(uint32_t id, Valu
   if (isVisibleHere(definedIn)) {
     if (isStructurizing() && !(idKinds.lookup(id) & kCrossBlockValueId)) {
       markId(id, kCrossBlockValueId);
-      crossBlockValues.push_back({value, definedIn});
+      crossBlockValues.push_back({value, recentBlockNumber(definedIn)});
     }
     return zarn::success();
   }

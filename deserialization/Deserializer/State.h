@@ -6,6 +6,8 @@
 // library's own files include it.
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -41,10 +43,12 @@ struct StructBody {
   zarn::ArrayRef<StructType::StructDecorationInfo> structDecorations;
 };
 
-// A value used in a block other than its own, and the block that defines it.
+// A value used in a block other than its own, and the number in the block graph of the block
+// that defines it, or kUnknownBlockNumber when decoding did not find it.
+constexpr uint32_t kUnknownBlockNumber = UINT32_MAX;
 struct CrossBlockValue {
   Value value;
-  Block *definedIn;
+  uint32_t definedIn;
 };
 
 // With structurizing on, the blocks of the open function numbered in the order made (the entry
@@ -215,6 +219,22 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   BlockGraph blockGraph;
   LabelNumbers blockNumbers;
   uint32_t curBlockNumber = 0;
+  // The numbers of the blocks opened last, by their address: most values are used a few blocks
+  // after their own, whose number so costs the structurizer no search. A slot may hold the number
+  // of another block, or of a closed function's: it counts only where the graph gives it the block.
+  static constexpr size_t kRecentBlockSlots = 64;
+  std::array<uint32_t, kRecentBlockSlots> recentBlockNumbers{};
+  static size_t recentBlockSlot(const Block *block) {
+    // Blocks lie a few cache lines apart; the top bits of the product mix all of the address.
+    constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(block) * kMix) >>
+                               (64 - std::countr_zero(kRecentBlockSlots)));
+  }
+  uint32_t recentBlockNumber(const Block *block) const {
+    uint32_t number = recentBlockNumbers[recentBlockSlot(block)];
+    return number < blockGraph.size() && blockGraph.block(number) == block ? number
+                                                                          : kUnknownBlockNumber;
+  }
   // Null until the run first structurizes.
   StructuredForms structuredForms;
 
