@@ -212,10 +212,7 @@ zarn::LogicalResult Deserializer::processLabel(zarn::ArrayRef<uint32_t> operands
   s.closeBlock();
   opBuilder.setInsertionPointToStart(block);
   curBlock = block;
-  if (s.isStructurizing()) {
-    s.curBlockNumber = s.blockNumbers.lookup(operands[0]);
-    s.recentBlockNumbers[State::recentBlockSlot(block)] = s.curBlockNumber;
-  }
+  if (s.isStructurizing()) s.curBlockNumber = s.blockNumbers.lookup(operands[0]);
   return zarn::success();
 }
 

@@ -6,8 +6,6 @@
 // library's own files include it.
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -219,21 +217,15 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   BlockGraph blockGraph;
   LabelNumbers blockNumbers;
   uint32_t curBlockNumber = 0;
-  // The numbers of the blocks opened last, by their address: most values are used a few blocks
-  // after their own, whose number so costs the structurizer no search. A slot may hold the number
-  // of another block, or of a closed function's: it counts only where the graph gives it the block.
-  static constexpr size_t kRecentBlockSlots = 64;
-  std::array<uint32_t, kRecentBlockSlots> recentBlockNumbers{};
-  static size_t recentBlockSlot(const Block *block) {
-    // Blocks lie a few cache lines apart; the top bits of the product mix all of the address.
-    constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>((reinterpret_cast<uintptr_t>(block) * kMix) >>
-                               (64 - std::countr_zero(kRecentBlockSlots)));
-  }
+  // The number of `block` when it is among the blocks numbered last, which most values used
+  // outside their block come from: so the structurizer searches for few.
+  static constexpr uint32_t kRecentBlocksScanned = 16;
   uint32_t recentBlockNumber(const Block *block) const {
-    uint32_t number = recentBlockNumbers[recentBlockSlot(block)];
-    return number < blockGraph.size() && blockGraph.block(number) == block ? number
-                                                                          : kUnknownBlockNumber;
+    auto numbered = static_cast<uint32_t>(blockGraph.size());
+    uint32_t last = numbered - std::min(numbered, kRecentBlocksScanned);
+    for (uint32_t number = numbered; number-- > last;)
+      if (blockGraph.block(number) == block) return number;
+    return kUnknownBlockNumber;
   }
   // Null until the run first structurizes.
   StructuredForms structuredForms;
