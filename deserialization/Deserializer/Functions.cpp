@@ -269,7 +269,7 @@ zarn::LogicalResult Deserializer::State::checkVisibleElsewhere(uint32_t id, Valu
   if (isVisibleHere(definedIn)) {
     if (isStructurizing() && !(idKinds.lookup(id) & kCrossBlockValueId)) {
       markId(id, kCrossBlockValueId);
-      crossBlockValues.push_back({value, definedIn});
+      crossBlockValues.push_back({value, recentBlockNumber(definedIn)});
     }
     return zarn::success();
   }

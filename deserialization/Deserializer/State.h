@@ -41,10 +41,12 @@ struct StructBody {
   zarn::ArrayRef<StructType::StructDecorationInfo> structDecorations;
 };
 
-// A value used in a block other than its own, and the block that defines it.
+// A value used in a block other than its own, and the number in the block graph of the block
+// that defines it, or kUnknownBlockNumber when decoding did not find it.
+constexpr uint32_t kUnknownBlockNumber = UINT32_MAX;
 struct CrossBlockValue {
   Value value;
-  Block *definedIn;
+  uint32_t definedIn;
 };
 
 // With structurizing on, the blocks of the open function numbered in the order made (the entry
@@ -133,7 +135,8 @@ class LabelNumbers {
     dense.resize(std::min<size_t>(wanted, denseBound));
   }
 
-  std::vector<uint32_t> dense;
+  // Grown by realloc, as the id maps are: a large array moves its pages rather than its entries.
+  zarn::detail::ReallocArray<uint32_t> dense;
   zarn::DenseMap<uint32_t, uint32_t> sparse;
   uint32_t denseBound = 0;
 };
@@ -214,6 +217,16 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   BlockGraph blockGraph;
   LabelNumbers blockNumbers;
   uint32_t curBlockNumber = 0;
+  // The number of `block` when it is among the blocks numbered last, which most values used
+  // outside their block come from: so the structurizer searches for few.
+  static constexpr uint32_t kRecentBlocksScanned = 16;
+  uint32_t recentBlockNumber(const Block *block) const {
+    auto numbered = static_cast<uint32_t>(blockGraph.size());
+    uint32_t last = numbered - std::min(numbered, kRecentBlocksScanned);
+    for (uint32_t number = numbered; number-- > last;)
+      if (blockGraph.block(number) == block) return number;
+    return kUnknownBlockNumber;
+  }
   // Null until the run first structurizes.
   StructuredForms structuredForms;
 

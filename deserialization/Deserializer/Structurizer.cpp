@@ -611,18 +611,25 @@ class ControlFlowStructurizer {
 };
 
 void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> crossBlockValues) {
-  // Decoding knows the defining blocks by address: one pass over the numbered blocks, asking a
-  // table as small as the values are few, finds their numbers.
   candidates.reserve(crossBlockValues.size());
-  if (crossBlockValues.size() <= kInlineBlocks) {
+  // Decoding found the number of most defining blocks; the others it knows by address: one pass
+  // over the numbered blocks, asking a table as small as those values are few, finds theirs.
+  auto definingBlock = [](const CrossBlockValue &cross) {
+    return cross.definedIn == kUnknownBlockNumber ? cross.value.getParentBlock() : nullptr;
+  };
+  size_t unknown = 0;
+  for (const CrossBlockValue &cross : crossBlockValues)
+    unknown += cross.definedIn == kUnknownBlockNumber;
+  if (unknown <= kInlineBlocks) {
     // A few are looked for in a list that allocates nothing (see kInlineBlocks).
     zarn::SmallVector<std::pair<Block *, uint32_t>, kInlineBlocks> defining;
     auto entry = [&](Block *block) {
       return std::find_if(defining.begin(), defining.end(),
                           [&](const auto &known) { return known.first == block; });
     };
-    for (auto [value, definedIn] : crossBlockValues)
-      if (entry(definedIn) == defining.end()) defining.push_back({definedIn, kNone});
+    for (const CrossBlockValue &cross : crossBlockValues)
+      if (Block *block = definingBlock(cross); block && entry(block) == defining.end())
+        defining.push_back({block, kNone});
     size_t found = 0;
     for (uint32_t n = 0; n < graph.size() && found < defining.size(); ++n) {
       auto known = entry(graph.block(n));
@@ -630,13 +637,17 @@ void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> cros
       known->second = n;
       ++found;
     }
-    for (auto [value, definedIn] : crossBlockValues)
-      if (uint32_t number = entry(definedIn)->second; number != kNone) addCandidate(number, value);
+    for (const CrossBlockValue &cross : crossBlockValues) {
+      Block *block = definingBlock(cross);
+      uint32_t number = block ? entry(block)->second : cross.definedIn;
+      if (number != kNone) addCandidate(number, cross.value);
+    }
     return;
   }
   zarn::DenseMap<Block *, uint32_t> numbers;
-  numbers.reserve(crossBlockValues.size());
-  for (auto [value, definedIn] : crossBlockValues) numbers.try_emplace(definedIn, kNone);
+  numbers.reserve(unknown);
+  for (const CrossBlockValue &cross : crossBlockValues)
+    if (Block *block = definingBlock(cross)) numbers.try_emplace(block, kNone);
   size_t found = 0;
   for (uint32_t n = 0; n < graph.size() && found < numbers.size(); ++n) {
     auto number = numbers.find(graph.block(n));
@@ -645,8 +656,11 @@ void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> cros
     ++found;
   }
   // Every block of the body is numbered, so each is found.
-  for (auto [value, definedIn] : crossBlockValues)
-    if (uint32_t number = numbers.lookup(definedIn); number != kNone) addCandidate(number, value);
+  for (const CrossBlockValue &cross : crossBlockValues) {
+    Block *block = definingBlock(cross);
+    uint32_t number = block ? numbers.lookup(block) : cross.definedIn;
+    if (number != kNone) addCandidate(number, cross.value);
+  }
 }
 
 zarn::LogicalResult ControlFlowStructurizer::run() {

@@ -952,6 +952,65 @@ TEST(Structurizer, ValueLeavingNestedLoopsReachesEachUseFromItsLevel) {
 )");
 }
 
+// A loop whose body block defines `values` values, all used in its merge block, with `between`
+// blocks in a chain from the body block to the continue block: the uses come long after the
+// block that defines them.
+std::vector<uint32_t> valuesUsedFarFromTheirBlock(uint32_t values, uint32_t between) {
+  constexpr uint32_t kInt = 7, kOne = 8, kHead = 10, kBody = 11, kContinue = 12, kMerge = 13,
+                     kFirstBetween = 14;
+  const uint32_t firstValue = kFirstBetween + between;
+  WordBuilder b;
+  b.header(3, firstValue + 2 * values)
+      .instruction(Opcode::OpCapability, spirv::Capability::Shader)
+      .instruction(Opcode::OpCapability, spirv::Capability::Linkage)
+      .instruction(Opcode::OpMemoryModel, spirv::AddressingModel::Logical,
+                   spirv::MemoryModel::GLSL450)
+      .instruction(Opcode::OpTypeVoid, kVoid)
+      .instruction(Opcode::OpTypeBool, kBool)
+      .instruction(Opcode::OpTypeFunction, kFnVoid, kVoid)
+      .instruction(Opcode::OpConstantTrue, kBool, kTrue)
+      .instruction(Opcode::OpTypeInt, kInt, 32, 1)
+      .instruction(Opcode::OpConstant, kInt, kOne, 1)
+      .instruction(Opcode::OpFunction, kVoid, kFunction, FunctionControl::None, kFnVoid)
+      .instruction(Opcode::OpLabel, kEntry)
+      .instruction(Opcode::OpBranch, kHead)
+      .instruction(Opcode::OpLabel, kHead)
+      .instruction(Opcode::OpLoopMerge, kMerge, kContinue, spirv::LoopControl::None)
+      .instruction(Opcode::OpBranch, kBody)
+      .instruction(Opcode::OpLabel, kBody);
+  for (uint32_t i = 0; i < values; ++i)
+    b.instruction(Opcode::OpIAdd, kInt, firstValue + i, kOne, kOne);
+  b.instruction(Opcode::OpBranch, between != 0 ? kFirstBetween : kContinue);
+  for (uint32_t i = 0; i < between; ++i)
+    b.instruction(Opcode::OpLabel, kFirstBetween + i)
+        .instruction(Opcode::OpBranch, i + 1 < between ? kFirstBetween + i + 1 : kContinue);
+  b.instruction(Opcode::OpLabel, kContinue)
+      .instruction(Opcode::OpBranchConditional, kTrue, kHead, kMerge)
+      .instruction(Opcode::OpLabel, kMerge);
+  for (uint32_t i = 0; i < values; ++i)
+    b.instruction(Opcode::OpIAdd, kInt, firstValue + values + i, firstValue + i, kOne);
+  b.instruction(Opcode::OpReturn).instruction(Opcode::OpFunctionEnd);
+  return b.take();
+}
+
+// However far back the defining block was opened, each value leaves the loop: spirv.Merge
+// passes them all.
+TEST(Structurizer, ValuesLeaveWhateverBlocksLieBetweenDefinitionAndUse) {
+  struct Case {
+    uint32_t values, between;
+  };
+  for (Case c : {Case{1, 0}, Case{3, 1}, Case{3, 1000}, Case{20, 0}, Case{20, 1000}}) {
+    SCOPED_TRACE(std::to_string(c.values) + " values, " + std::to_string(c.between) + " blocks");
+    Decoded decoded = decode(valuesUsedFarFromTheirBlock(c.values, c.between));
+    EXPECT_EQ(decoded.diagnostics, std::vector<std::string>());
+    size_t merge = decoded.ir.find("spirv.Merge %");
+    ASSERT_NE(merge, std::string::npos);
+    std::string line = decoded.ir.substr(merge, decoded.ir.find('\n', merge) - merge);
+    EXPECT_EQ(count(line, "%"), c.values);
+    EXPECT_EQ(count(decoded.ir, "spirv.Merge"), 1u);
+  }
+}
+
 TEST(Structurizer, BreaksPassABoundedNumberOfValues) {
   Decoded few = decode(breakPastValues(3, 2));
   EXPECT_EQ(few.diagnostics, std::vector<std::string>());
