@@ -46,8 +46,8 @@ Deserializer::Deserializer(zarn::ArrayRef<uint32_t> binary, VeskContext *context
   nameMap.setDenseBound(bound);
   decorations.setDenseBound(bound);
   state->idKinds.setDenseBound(bound);
-  state->constantUseIndex.setDenseBound(bound);
-  state->symbolUseFormIndex.setDenseBound(bound);
+  state->constantUses.setDenseBound(bound);
+  state->symbolUseForms.setDenseBound(bound);
   state->initMaterializedNames();
 }
 

@@ -96,6 +96,32 @@ class BlockGraph {
   zarn::SmallVector<uint32_t, 0> edges;
 };
 
+// Records that few ids have, by id: the map holds 4 bytes an id (one more than the record's
+// index, 0 for none) rather than the record.
+template <class Record>
+class IdRecords {
+ public:
+  void setDenseBound(uint32_t bound) { index.setDenseBound(bound); }
+  // The record of `id`, or null.
+  const Record *find(uint32_t id) const {
+    uint32_t i = index.lookup(id);
+    return i != 0 ? &records[i - 1] : nullptr;
+  }
+  // The record of `id`, made (`Record()`) if it has none.
+  Record &operator[](uint32_t id) {
+    uint32_t &i = index[id];
+    if (i == 0) {
+      records.emplace_back();
+      i = static_cast<uint32_t>(records.size());
+    }
+    return records[i - 1];
+  }
+
+ private:
+  zarn::DenseIdMap<uint32_t> index;
+  zarn::SmallVector<Record, 0> records;
+};
+
 // With structurizing on, the number in the block graph of each label id of the open function,
 // in an array indexed by the id that grows to the highest label id numbered, within a bound; ids
 // past it go to a table. A label of a closed function keeps its old number, which nothing asks
@@ -649,25 +675,20 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
     StringAttr type, defaultValue, symName;
   } materializedNames;
   // What uses of each normal constant create: its type and `{value = C}`, made at its first use.
-  // By id, one more than the record's index: few ids are constants, so the map holds 4 bytes
-  // an id rather than the record.
   struct ConstantUse {
     Type type;
     DictionaryAttr attributes;
   };
-  zarn::DenseIdMap<uint32_t> constantUseIndex;
-  zarn::SmallVector<ConstantUse, 0> constantUses;
+  IdRecords<ConstantUse> constantUses;
   // The type and attributes that uses of a global variable or specialization constant get, made
-  // from its attributes (`source`) at its first use, and again if those have changed. By id as
-  // the constants' are.
+  // from its attributes (`source`) at its first use, and again if those have changed.
   struct SymbolUseForm {
     DictionaryAttr source;
     OperationName name;
     Type type;
     DictionaryAttr attributes;
   };
-  zarn::DenseIdMap<uint32_t> symbolUseFormIndex;
-  zarn::SmallVector<SymbolUseForm, 0> symbolUseForms;
+  IdRecords<SymbolUseForm> symbolUseForms;
   // Operation names of the generic rows by row number, resolved at a row's first instruction.
   zarn::SmallVector<OperationName, 0> genericRowNames;
   // The operation name and the attribute names of each generated decoder's items, by layout row,

@@ -58,15 +58,14 @@ Value Deserializer::getValue(uint32_t id) {
 Value Deserializer::State::materializeValue(uint32_t id, uint16_t kinds) {
   if (kinds & kConstantId) {
     // A constant's entry never changes once made, nor does what its uses get.
-    uint32_t index = constantUseIndex.lookup(id);
-    ConstantUse use = index != 0 ? constantUses[index - 1] : ConstantUse();
+    const ConstantUse *known = constantUses.find(id);
+    ConstantUse use = known ? *known : ConstantUse();
     if (!use.attributes) {
       if (const auto *constant = d.constantMap.getPointer(id)) {
         auto [value, type] = *constant;
         use = {type,
                DictionaryAttr::get(d.context, NamedAttribute(materializedNames.value, value))};
-        constantUses.push_back(use);
-        constantUseIndex.insert_or_assign(id, static_cast<uint32_t>(constantUses.size()));
+        constantUses[id] = use;
       }
     }
     if (use.attributes) {
@@ -147,12 +146,7 @@ Value Deserializer::State::createSymbolUse(uint32_t id, OperationName name, Oper
                                            StringAttr typeSource, Type (*typeOf)(Attribute),
                                            StringAttr attrName) {
   DictionaryAttr source = symbolOp->getAttrDictionary();
-  uint32_t &index = symbolUseFormIndex[id];
-  if (index == 0) {
-    symbolUseForms.emplace_back();
-    index = static_cast<uint32_t>(symbolUseForms.size());
-  }
-  SymbolUseForm &form = symbolUseForms[index - 1];
+  SymbolUseForm &form = symbolUseForms[id];
   if (form.source != source || form.name != name || !form.source) {
     Type type = typeOf(symbolOp->getAttr(typeSource));
     if (!type) return Value();
