@@ -446,9 +446,23 @@ static_assert(std::is_trivially_destructible_v<Location> &&
                   std::is_trivially_destructible_v<OperationName> &&
                   std::is_trivially_destructible_v<DictionaryAttr>,
               "freeOperation skips the destructor of operations without regions");
+static_assert(sizeof(Operation) % alignof(OpOperand) == 0,
+              "a leaf's operands start right after its header");
 
 // Inlined into the destroyer's loop, which frees every operation of a large module.
 [[gnu::always_inline]] inline void IRDestroyer::freeOperation(Operation* op, OperationPool& pool) {
+  // Most operations are leaves, whose operands follow the header and whose size is their counts':
+  // freed without the offsets of the records that they lack.
+  if (op->numRegions == 0 && op->numSuccessors == 0 && !op->operandsResized) [[likely]] {
+    auto* operands = reinterpret_cast<OpOperand*>(op->base() + Operation::regionsOffset());
+    for (unsigned i = 0; i < op->numOperands; ++i) operands[i].dropBeforeFree();
+    OpResultImpl* result = op->firstResult();
+    for (unsigned i = 0; i < op->numResults; ++i) OpOperand::dropAllUses(result - i);
+    size_t prefix = op->numResults * sizeof(OpResultImpl);
+    pool.deallocate(reinterpret_cast<char*>(op) - prefix,
+                    prefix + sizeof(Operation) + op->numOperands * sizeof(OpOperand));
+    return;
+  }
   for (OpOperand& operand : op->getOpOperands()) operand.dropBeforeFree();
   for (BlockOperand& successor : op->getBlockOperands()) successor.dropBeforeFree();
   OpResultImpl* result = op->firstResult();
@@ -473,7 +487,8 @@ void IRDestroyer::run() {
       else
         opChains.pop_back();
       if (!pool) pool = &poolOf(op);
-      for (unsigned i = 0; i < op->numRegions; ++i) addRegionBlocks(op->getRegion(i));
+      if (op->numRegions != 0)
+        for (unsigned i = 0; i < op->numRegions; ++i) addRegionBlocks(op->getRegion(i));
       freeOperation(op, *pool);
       continue;
     }
