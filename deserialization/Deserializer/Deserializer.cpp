@@ -13,6 +13,8 @@ namespace vesk::spirv {
 namespace {
 constexpr uint32_t kMagicNumber = 0x07230203;
 constexpr uint32_t kHeaderWords = 5;
+// The header word that bounds the module's ids.
+constexpr size_t kIdBoundWord = 3;
 constexpr uint32_t kSupportedMajorVersion = 1;
 constexpr uint32_t kMaxMinorVersion = 6;
 // An instruction that defines a result takes at least two words, so a module has fewer result
@@ -34,20 +36,21 @@ Deserializer::Deserializer(zarn::ArrayRef<uint32_t> binary, VeskContext *context
       options(options),
       state(std::make_unique<State>(*this)) {
   // Id tables index their dense part by the id. The word count bounds it, whatever the header
-  // claims.
+  // claims; the header's bound only stops growth short of slots that no id would take.
   uint32_t bound = denseIdBound(binary.size());
-  valueMap.setDenseBound(bound);
-  typeMap.setDenseBound(bound);
-  blockMap.setDenseBound(bound);
+  uint32_t expected = binary.size() > kIdBoundWord ? binary[kIdBoundWord] : UINT32_MAX;
+  valueMap.setDenseBound(bound, expected);
+  typeMap.setDenseBound(bound, expected);
+  blockMap.setDenseBound(bound, expected);
   state->blockNumbers.setDenseBound(bound);
-  state->caseLiterals.setDenseBound(bound);
-  constantMap.setDenseBound(bound);
-  globalVariableMap.setDenseBound(bound);
-  nameMap.setDenseBound(bound);
-  decorations.setDenseBound(bound);
-  state->idKinds.setDenseBound(bound);
-  state->constantUses.setDenseBound(bound);
-  state->symbolUseForms.setDenseBound(bound);
+  state->caseLiterals.setDenseBound(bound, expected);
+  constantMap.setDenseBound(bound, expected);
+  globalVariableMap.setDenseBound(bound, expected);
+  nameMap.setDenseBound(bound, expected);
+  decorations.setDenseBound(bound, expected);
+  state->idKinds.setDenseBound(bound, expected);
+  state->constantUses.setDenseBound(bound, expected);
+  state->symbolUseForms.setDenseBound(bound, expected);
   state->initMaterializedNames();
 }
 

@@ -101,7 +101,7 @@ class BlockGraph {
 template <class Record>
 class IdRecords {
  public:
-  void setDenseBound(uint32_t bound) { index.setDenseBound(bound); }
+  void setDenseBound(uint32_t bound, uint32_t expected) { index.setDenseBound(bound, expected); }
   // The record of `id`, or null.
   const Record *find(uint32_t id) const {
     uint32_t i = index.lookup(id);

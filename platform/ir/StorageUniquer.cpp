@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace vesk {
 
@@ -78,17 +80,33 @@ zarn::StringRef StorageAllocator::copyInto(zarn::StringRef text) {
 
 namespace detail {
 
-StorageTable::~StorageTable() { delete[] slots; }
+StorageTable::~StorageTable() { std::free(storages); }
 
 void StorageTable::grow() {
-  size_t oldCapacity = slots ? mask + 1 : 0;
+  size_t oldCapacity = tags ? mask + 1 : 0;
   size_t capacity = oldCapacity ? oldCapacity * 2 : kInitialTableSlots;
-  Slot* old = slots;
-  slots = new Slot[capacity]();
+  BaseStorage** oldStorages = storages;
+  uint32_t* oldHashes = hashes;
+  uint8_t* oldTags = tags;
+  constexpr size_t kSlotBytes = sizeof(BaseStorage*) + sizeof(uint32_t) + sizeof(uint8_t);
+  char* block = static_cast<char*>(std::malloc(capacity * kSlotBytes));
+  if (block == nullptr) throw std::bad_alloc();
+  storages = reinterpret_cast<BaseStorage**>(block);
+  hashes = reinterpret_cast<uint32_t*>(block + capacity * sizeof(BaseStorage*));
+  tags = reinterpret_cast<uint8_t*>(hashes + capacity);
+  // Only the tags say whether a slot is full: the rest is written before it is read.
+  std::memset(tags, kEmptyTag, capacity);
   mask = capacity - 1;
-  for (size_t i = 0; i < oldCapacity; ++i)
-    if (old[i].storage != nullptr) *findEmpty(old[i].hash) = old[i];
-  delete[] old;
+  for (size_t i = 0; i < oldCapacity; ++i) {
+    if (oldTags[i] == kEmptyTag) continue;
+    // The tag came from the hash's top bits, which the kept 32 do not hold, so it moves as is.
+    size_t slot = oldHashes[i] & mask;
+    while (tags[slot] != kEmptyTag) slot = (slot + 1) & mask;
+    storages[slot] = oldStorages[i];
+    hashes[slot] = oldHashes[i];
+    tags[slot] = oldTags[i];
+  }
+  std::free(oldStorages);
 }
 
 }  // namespace detail

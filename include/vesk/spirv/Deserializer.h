@@ -111,7 +111,7 @@ class DecorationList {
 class DecorationTable {
  public:
   using Entry = std::pair<uint32_t, DecorationList>;
-  void setDenseBound(uint32_t bound) { index_.setDenseBound(bound); }
+  void setDenseBound(uint32_t bound, uint32_t expected) { index_.setDenseBound(bound, expected); }
   // The list of `id`, empty at first.
   DecorationList &operator[](uint32_t id) {
     auto [slot, inserted] = index_.try_emplace(id);

@@ -80,6 +80,18 @@ TEST(DenseIdMapTest, GrowthKeepsEveryEntry) {
   }
 }
 
+// A header may claim fewer ids than the module has: growth stops at the expected bound only
+// while the ids keep to it, and every id is kept either way.
+TEST(DenseIdMapTest, IdsPastTheExpectedBound) {
+  DenseIdMap<uint32_t> map;
+  map.setDenseBound(1000, 100);
+  const uint32_t ids[] = {0, 70, 99, 100, 150, 999, 1000, 5000};
+  for (uint32_t id : ids) map[id] = id + 1;
+  EXPECT_EQ(map.size(), std::size(ids));
+  for (uint32_t id : ids) EXPECT_EQ(map.lookup(id), id + 1) << id;
+  for (uint32_t absent : {1u, 98u, 101u, 998u, 1001u}) EXPECT_FALSE(map.contains(absent)) << absent;
+}
+
 // Swapping with an empty map, as a caller does to hide every entry for a while: the empty side
 // has no bound, so whatever it takes meanwhile is kept apart and swapped back whole.
 TEST(DenseIdMapTest, SwapWithAnEmptyMapAndBack) {

@@ -89,10 +89,13 @@ class DenseIdMap {
 
   DenseIdMap() = default;
 
-  /// Ids below `bound` are kept in the array from now on. Only while the map is empty.
-  void setDenseBound(uint32_t bound) {
+  /// Ids below `bound` are kept in the array from now on, which grows no further than
+  /// `expected` (a bound the ids are said to keep, such as a module header's) until an id at or
+  /// past it comes. Only while the map is empty.
+  void setDenseBound(uint32_t bound, uint32_t expected = UINT32_MAX) {
     assert(empty() && "the dense bound is set before the first entry");
     bound_ = bound;
+    expected_ = expected;
   }
   uint32_t getDenseBound() const { return bound_; }
 
@@ -167,6 +170,7 @@ class DenseIdMap {
     slots_.swap(other.slots_);
     present_.swap(other.present_);
     std::swap(bound_, other.bound_);
+    std::swap(expected_, other.expected_);
     std::swap(denseCount_, other.denseCount_);
     sparse_.swap(other.sparse_);
   }
@@ -187,10 +191,12 @@ class DenseIdMap {
     auto [it, inserted] = sparse_.try_emplace(id, std::forward<Args>(args)...);
     return {&it->second, inserted};
   }
-  // Doubles the array (at least to hold `id`), never past the bound.
+  // Doubles the array (at least to hold `id`), never past the bound, nor past the expected
+  // bound for an id below it: the last doubling would otherwise zero slots no id takes.
   [[gnu::noinline]] void grow(uint32_t id) {
-    size_t wanted = std::max<size_t>({size_t{id} + 1, slots_.size() * 2, kMinDenseSlots});
-    size_t slots = std::min<size_t>(wanted, bound_);
+    size_t doubled = std::max<size_t>(slots_.size() * 2, kMinDenseSlots);
+    if (id < expected_) doubled = std::min<size_t>(doubled, expected_);
+    size_t slots = std::min<size_t>(std::max<size_t>(size_t{id} + 1, doubled), bound_);
     slots_.resize(slots);
     present_.resize((slots + kBitsPerWord - 1) / kBitsPerWord);
   }
@@ -200,6 +206,7 @@ class DenseIdMap {
       slots_;
   detail::ReallocArray<uint64_t> present_;
   uint32_t bound_ = 0;
+  uint32_t expected_ = UINT32_MAX;
   size_t denseCount_ = 0;
   DenseMap<uint32_t, V> sparse_;
 };

@@ -160,12 +160,12 @@ struct HandleKeyInfo {
   size_t operator()(Handle handle) const { return getHashValue(handle); }
 };
 
-// Open-addressed table of storages with their full hashes; nothing is ever erased.
+// Open-addressed table of storages; nothing is ever erased. A probe reads one byte a slot, a tag
+// of the hash, so that looking for a key, most often a new one, stays within an array a thirteenth
+// of the table's size, and reads a storage only where the tags match. Each slot keeps the low 32
+// bits of its hash, all that an index takes (2^32 slots would be 52 GiB), so growing rehashes no
+// key.
 struct VESK_IR_API StorageTable {
-  struct Slot {
-    size_t hash;
-    BaseStorage* storage;  // null: empty
-  };
   StorageTable() = default;
   StorageTable(const StorageTable&) = delete;
   StorageTable& operator=(const StorageTable&) = delete;
@@ -173,22 +173,45 @@ struct VESK_IR_API StorageTable {
 
   // Room for one more entry at a load of at most 3/4.
   void reserveOne() {
-    if ((count + 1) * 4 > (mask + 1) * 3 || slots == nullptr) grow();
+    if ((count + 1) * 4 > (mask + 1) * 3 || tags == nullptr) grow();
   }
+  // The slot of the storage with `hash` that `isEqual` accepts, or else the empty slot where it
+  // belongs (whose `storageAt` is null).
   template <class IsEqual>
-  Slot* probe(size_t hash, const IsEqual& isEqual) {
+  size_t probe(size_t hash, const IsEqual& isEqual) const {
+    uint8_t tag = tagOf(hash);
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      Slot& slot = slots[i];
-      if (slot.storage == nullptr) return &slot;
-      if (slot.hash == hash && isEqual(slot.storage)) return &slot;
+      uint8_t slotTag = tags[i];
+      if (slotTag == kEmptyTag) return i;
+      if (slotTag == tag && isEqual(storages[i])) return i;
     }
   }
-  Slot* findEmpty(size_t hash) {
+  size_t findEmpty(size_t hash) const {
     return probe(hash, [](const BaseStorage*) { return false; });
+  }
+  BaseStorage* storageAt(size_t slot) const {
+    return tags[slot] == kEmptyTag ? nullptr : storages[slot];
+  }
+  // Puts `storage` in the empty `slot` that `probe` gave for `hash`.
+  void fill(size_t slot, size_t hash, BaseStorage* storage) {
+    storages[slot] = storage;
+    hashes[slot] = static_cast<uint32_t>(hash);
+    tags[slot] = tagOf(hash);
+    ++count;
   }
   void grow();
 
-  Slot* slots = nullptr;
+  // A full slot's tag has the high bit set: the top 7 bits of the hash, which the index does not
+  // use below 2^57 slots.
+  static constexpr uint8_t kEmptyTag = 0;
+  static uint8_t tagOf(size_t hash) {
+    return static_cast<uint8_t>(0x80 | (static_cast<uint64_t>(hash) >> 57));
+  }
+
+  // One allocation: the storages, then the hashes, then the tags.
+  BaseStorage** storages = nullptr;
+  uint32_t* hashes = nullptr;
+  uint8_t* tags = nullptr;
   size_t mask = 0;
   size_t count = 0;
 };
@@ -210,22 +233,20 @@ class VESK_IR_API StorageUniquer {
     detail::StorageTable& table = tableFor<Storage>();
     table.reserveOne();
     size_t hash = detail::combineHash(kind, Storage::hashKey(k));
-    detail::StorageTable::Slot* slot = table.probe(hash, [&](const BaseStorage* s) {
+    size_t slot = table.probe(hash, [&](const BaseStorage* s) {
       return s->getKind() == kind && static_cast<const Storage&>(*s) == k;
     });
-    if (slot->storage != nullptr) return static_cast<Storage*>(slot->storage);
-    detail::StorageTable::Slot* before = table.slots;
+    if (BaseStorage* found = table.storageAt(slot)) return static_cast<Storage*>(found);
+    BaseStorage** before = table.storages;
     size_t countBefore = table.count;
     Storage* storage = Storage::construct(allocator_, k);
     initialize(storage, kind);
-    // A construct that made other storages of the same table may have moved the slots.
-    if (table.slots != before || table.count != countBefore) {
+    // A construct that made other storages of the same table may have taken or moved the slot.
+    if (table.storages != before || table.count != countBefore) {
       table.reserveOne();
       slot = table.findEmpty(hash);
     }
-    slot->hash = hash;
-    slot->storage = storage;
-    ++table.count;
+    table.fill(slot, hash, storage);
     return storage;
   }
 
@@ -275,15 +296,11 @@ class VESK_IR_API StorageUniquer {
   Storage* lookup(unsigned kind, const Key& key) {
     const typename Storage::KeyTy& k = key;
     detail::StorageTable& table = tableFor<Storage>();
-    if (table.slots == nullptr) return nullptr;
+    if (table.tags == nullptr) return nullptr;
     size_t hash = detail::combineHash(kind, Storage::hashKey(k));
-    return static_cast<Storage*>(table
-                                     .probe(hash,
-                                            [&](const BaseStorage* s) {
-                                              return s->getKind() == kind &&
-                                                     static_cast<const Storage&>(*s) == k;
-                                            })
-                                     ->storage);
+    return static_cast<Storage*>(table.storageAt(table.probe(hash, [&](const BaseStorage* s) {
+      return s->getKind() == kind && static_cast<const Storage&>(*s) == k;
+    })));
   }
 
   // Number of uniqued storages of each category, for tests and measurements.
