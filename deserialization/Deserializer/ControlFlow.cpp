@@ -3,7 +3,6 @@
 #include <optional>
 #include <utility>
 
-#include "Deserializer/Branches.h"
 #include "Deserializer/Prefetch.h"
 #include "Deserializer/State.h"
 #include "vesk/IR/Diagnostics.h"
@@ -336,7 +335,8 @@ zarn::LogicalResult Deserializer::State::wirePhiOperands(Block *block, uint32_t 
       return zarn::failure();
     groupEnds.push_back(static_cast<uint32_t>(phiValues.size()));
   }
-  rebuildBranch(d.opBuilder, terminator, terminator->getSuccessors(), phiValues, groupEnds);
+  // The builder is left before the erased branch; the next body sets it again.
+  Operation::replaceBranch(terminator, terminator->getSuccessors(), phiValues, groupEnds);
   return zarn::success();
 }
 

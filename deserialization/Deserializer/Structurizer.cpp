@@ -63,7 +63,6 @@
 #include <optional>
 #include <utility>
 
-#include "Deserializer/Branches.h"
 #include "Deserializer/Limits.h"
 #include "Deserializer/Prefetch.h"
 #include "Deserializer/State.h"
@@ -1457,7 +1456,7 @@ void ControlFlowStructurizer::routeExits(const Frame &frame, const Rewrite &rewr
       ends.push_back(static_cast<uint32_t>(edgeValues.size()));
     }
     noteWaitingIn(terminator);
-    rebuildBranch(builder, terminator, BlockRange(targets), edgeValues, ends);
+    Operation::replaceBranch(terminator, BlockRange(targets), edgeValues, ends);
     if (!rehomed.empty()) rehome(&block->back());
   }
 }
