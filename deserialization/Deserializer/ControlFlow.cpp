@@ -1,7 +1,8 @@
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <utility>
 
-#include "Deserializer/Branches.h"
 #include "Deserializer/Prefetch.h"
 #include "Deserializer/State.h"
 #include "vesk/IR/Diagnostics.h"
@@ -75,12 +76,7 @@ zarn::LogicalResult Deserializer::processBranch(zarn::ArrayRef<uint32_t> operand
     return emitError(unknownLoc, "OpBranch must take exactly one target label");
   Block *target = state->getTargetBlock(operands[0], "OpBranch");
   if (!target) return zarn::failure();
-  // What BranchOp::create makes, under the name looked up once for the run.
-  ValueRange groups[] = {ValueRange()};
-  Operation *branch = opBuilder.insert(Operation::create(
-      createFileLineColLoc(opBuilder),
-      state->getOperationName(state->branchName, BranchOp::getOperationName()), TypeRange(),
-      ValueRange(), DictionaryAttr(), BlockRange({target}), groups, /*numRegions=*/0));
+  Operation *branch = BranchOp::create(opBuilder, createFileLineColLoc(opBuilder), target);
   state->noteBranch(branch, operands);
   clearDebugLine();
   return zarn::success();
@@ -103,22 +99,11 @@ zarn::LogicalResult Deserializer::processBranchConditional(zarn::ArrayRef<uint32
   Block *falseBlock = state->getTargetBlock(operands[2], "OpBranchConditional");
   if (!falseBlock) return zarn::failure();
 
-  // What BranchConditionalOp::create makes, under the name looked up once for the run.
-  DictionaryAttr attributes;
-  if (operands.size() == kWeightedBranchConditionalWords) {
-    Attribute weights[] = {opBuilder.getI32IntegerAttr(static_cast<int32_t>(operands[3])),
-                           opBuilder.getI32IntegerAttr(static_cast<int32_t>(operands[4]))};
-    attributes = opBuilder.getDictionaryAttr(opBuilder.getNamedAttr(
-        BranchConditionalOp::getAttributeNames()[0], opBuilder.getArrayAttr(weights)));
-  }
-  Block *successors[] = {trueBlock, falseBlock};
-  ValueRange groups[] = {ValueRange(), ValueRange()};
-  Operation *branch = opBuilder.insert(Operation::create(
-      createFileLineColLoc(opBuilder),
-      state->getOperationName(state->branchConditionalName,
-                              BranchConditionalOp::getOperationName()),
-      TypeRange(), condition, attributes, BlockRange(zarn::ArrayRef<Block *>(successors)), groups,
-      /*numRegions=*/0));
+  std::optional<std::pair<uint32_t, uint32_t>> weights;
+  if (operands.size() == kWeightedBranchConditionalWords) weights = {operands[3], operands[4]};
+  Operation *branch =
+      BranchConditionalOp::create(opBuilder, createFileLineColLoc(opBuilder), condition,
+                                  trueBlock, ValueRange(), falseBlock, ValueRange(), weights);
   state->noteBranch(branch, operands.slice(1, 2));
   clearDebugLine();
   return zarn::success();
@@ -163,14 +148,9 @@ zarn::LogicalResult Deserializer::processSwitch(zarn::ArrayRef<uint32_t> operand
     targets.push_back(target);
     targetIds.push_back(operands[i + 1]);
   }
-  // What SwitchOp::create makes, from literals that `getCaseLiteral` made once for the run and
-  // under the name looked up once.
-  DictionaryAttr attributes = opBuilder.getDictionaryAttr(
-      opBuilder.getNamedAttr(SwitchOp::getAttributeNames()[0], opBuilder.getArrayAttr(literals)));
-  Operation *branch = opBuilder.insert(Operation::create(
-      loc, state->getOperationName(state->switchName, SwitchOp::getOperationName()), TypeRange(),
-      selector, attributes, BlockRange(zarn::ArrayRef<Block *>(targets)), /*successorOperands=*/{},
-      /*numRegions=*/0));
+  // The literals are those that `getCaseLiteral` made once for the run.
+  Operation *branch = SwitchOp::create(opBuilder, loc, selector, opBuilder.getArrayAttr(literals),
+                                       BlockRange(zarn::ArrayRef<Block *>(targets)));
   state->noteBranch(branch, targetIds);
   clearDebugLine();
   return zarn::success();
@@ -355,7 +335,8 @@ zarn::LogicalResult Deserializer::State::wirePhiOperands(Block *block, uint32_t 
       return zarn::failure();
     groupEnds.push_back(static_cast<uint32_t>(phiValues.size()));
   }
-  rebuildBranch(d.opBuilder, terminator, terminator->getSuccessors(), phiValues, groupEnds);
+  // The builder is left before the erased branch; the next body sets it again.
+  Operation::replaceBranch(terminator, terminator->getSuccessors(), phiValues, groupEnds);
   return zarn::success();
 }
 

@@ -168,10 +168,9 @@ class LabelNumbers {
 };
 
 // What the structurizer makes in every construct, made when the run first structurizes: the
-// names of its operations, and the attributes of the last selection and of the last loop with
+// names of its control attributes, and the attributes of the last selection and of the last loop with
 // the control word they were made for (most constructs of a module share one).
 struct StructuredForms {
-  OperationName selection, loop, merge, branch;
   StringAttr selectionControl, loopControl;
   struct Control {
     uint32_t word = 0;
@@ -370,13 +369,6 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
     return literal;
   }
   zarn::DenseIdMap<Attribute> caseLiterals;
-  // The operation names of the branches, made at the first of each: a branch is made for nearly
-  // every block, and looking its name up by its text cost a fifth of making it.
-  OperationName branchName, branchConditionalName, switchName;
-  OperationName getOperationName(OperationName &name, zarn::StringRef text) {
-    if (!name) name = d.context->getOperationName(text);
-    return name;
-  }
   // Values of one rebuilt terminator's successor groups, kept to reuse their room.
   zarn::SmallVector<Value, 8> phiValues;
 

@@ -63,7 +63,6 @@
 #include <optional>
 #include <utility>
 
-#include "Deserializer/Branches.h"
 #include "Deserializer/Limits.h"
 #include "Deserializer/Prefetch.h"
 #include "Deserializer/State.h"
@@ -243,16 +242,6 @@ void numberDominatorTree(zarn::ArrayRef<uint32_t> parent, zarn::SmallVector<uint
     preorder[child] = numbered++;
     stack.push_back(child);
   }
-}
-
-// A spirv.Branch to `target` passing `operands` at the builder's point, by a name made once.
-Operation *createBranch(OpBuilder &builder, const StructuredForms &forms, Location loc,
-                        Block *target, ValueRange operands = {}) {
-  Block *targets[] = {target};
-  ValueRange groups[] = {operands};
-  return builder.insert(Operation::create(loc, forms.branch, TypeRange(), ValueRange(),
-                                          DictionaryAttr(), BlockRange(targets), groups,
-                                          /*numRegions=*/0));
 }
 
 // Counts `count` operations and values made on behalf of `instruction`, or refuses them.
@@ -1240,9 +1229,12 @@ void ControlFlowStructurizer::placeRegion(const Frame &frame, Rewrite &rewrite) 
       rewrite.landing->addArgument(argument.getType(), argument.getLoc());
 
   builder.setInsertionPointToStart(rewrite.landing);
-  rewrite.op = builder.insert(Operation::create(
-      construct.loc, construct.isLoop ? forms.loop : forms.selection, TypeRange(resultTypes),
-      ValueRange(), controlAttributes(construct), BlockRange(), /*numRegions=*/1));
+  VeskContext *context = body.getContext();
+  OperationName name = construct.isLoop ? context->getOperationName<LoopOp>()
+                                        : context->getOperationName<SelectionOp>();
+  rewrite.op = builder.insert(Operation::create(construct.loc, name, TypeRange(resultTypes),
+                                                ValueRange(), controlAttributes(construct),
+                                                BlockRange(), /*numRegions=*/1));
 }
 
 DictionaryAttr ControlFlowStructurizer::controlAttributes(const Construct &construct) {
@@ -1310,9 +1302,7 @@ void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
       mergeOperands.push_back(rewrite.merge->addArgument(resultTypes[i], construct.loc));
   }
   builder.setInsertionPointToEnd(rewrite.merge);
-  builder.insert(Operation::create(construct.loc, forms.merge, TypeRange(),
-                                   ValueRange(mergeOperands), DictionaryAttr(), BlockRange(),
-                                   /*numRegions=*/0));
+  MergeOp::create(builder, construct.loc, ValueRange(mergeOperands));
 }
 
 void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite) {
@@ -1335,7 +1325,7 @@ void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite)
         use.set(rewrite.landing);
   if (rewrite.loopEntry) {
     builder.setInsertionPointToEnd(rewrite.loopEntry);
-    createBranch(builder, forms, loc, rewrite.header, ValueRange(rewrite.landing->getArguments()));
+    BranchOp::create(builder, loc, rewrite.header, ValueRange(rewrite.landing->getArguments()));
   }
   ValueRange results = rewrite.op->getResults();
   if (rewrite.hasExits) {
@@ -1354,11 +1344,11 @@ void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite)
                      caseOperands);
   } else if (rewrite.mergeEnteredOutside) {
     builder.setInsertionPointToEnd(rewrite.landing);
-    createBranch(builder, forms, loc, merge, results.take_front(rewrite.numMergeArgs));
+    BranchOp::create(builder, loc, merge, results.take_front(rewrite.numMergeArgs));
   }
   if (rewrite.headerIsEntry) {
     builder.setInsertionPointToEnd(header);
-    createBranch(builder, forms, loc, rewrite.landing);
+    BranchOp::create(builder, loc, rewrite.landing);
     graph.setSuccessors(construct.header, rewrite.landingNumber);
   }
   // The results used outside may leave the constructs around this one in turn: a chain carried
@@ -1466,7 +1456,7 @@ void ControlFlowStructurizer::routeExits(const Frame &frame, const Rewrite &rewr
       ends.push_back(static_cast<uint32_t>(edgeValues.size()));
     }
     noteWaitingIn(terminator);
-    rebuildBranch(builder, terminator, BlockRange(targets), edgeValues, ends);
+    Operation::replaceBranch(terminator, BlockRange(targets), edgeValues, ends);
     if (!rehomed.empty()) rehome(&block->back());
   }
 }
@@ -1527,12 +1517,8 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
   Region &body = curFunction->getBody();
   State &s = *state;
   StructuredForms &forms = s.structuredForms;
-  if (!forms.branch)
-    forms = {context->getOperationName(SelectionOp::getOperationName()),
-             context->getOperationName(LoopOp::getOperationName()),
-             context->getOperationName(MergeOp::getOperationName()),
-             context->getOperationName(BranchOp::getOperationName()),
-             StringAttr::get(context, SelectionOp::getAttributeNames()[0]),
+  if (!forms.selectionControl)
+    forms = {StringAttr::get(context, SelectionOp::getAttributeNames()[0]),
              StringAttr::get(context, LoopOp::getAttributeNames()[0]),
              {},
              {}};
@@ -1580,7 +1566,7 @@ zarn::LogicalResult Deserializer::splitSelectionHeader() {
     // The entry keeps its place, under the block that now holds the branch.
     Block *key = header->splitBlock(&header->back());
     OpBuilder builder = OpBuilder::atBlockEnd(header);
-    createBranch(builder, state->structuredForms, header->getParent()->getLoc(), key);
+    BranchOp::create(builder, header->getParent()->getLoc(), key);
     uint32_t keyNumber = blockGraph.add(key);
     blockGraph.moveSuccessors(info.headerNumber, keyNumber);
     blockGraph.setSuccessors(info.headerNumber, keyNumber);

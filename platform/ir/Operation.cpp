@@ -200,6 +200,30 @@ Operation* Operation::create(const OperationState& state) {
   return op;
 }
 
+Operation* Operation::replaceBranch(Operation* branch, BlockRange successors,
+                                    zarn::ArrayRef<Value> values, zarn::ArrayRef<uint32_t> ends) {
+  assert(branch->numResults == 0 && branch->numRegions == 0 && branch->getBlock());
+  assert(ends.size() == successors.size() && (ends.empty() || ends.back() == values.size()));
+  unsigned numPlain = branch->getNumNonSuccessorOperands();
+  // The dictionary as held: null stands for none already.
+  Operation* op = allocate(branch->location, branch->name, TypeRange(),
+                           static_cast<unsigned>(successors.size()), /*numRegions=*/0,
+                           numPlain + static_cast<unsigned>(values.size()), branch->attrs);
+  OpOperand* operand = op->operandArray();
+  OpOperand* plain = branch->operandArray();
+  for (unsigned i = 0; i < numPlain; ++i) new (operand++) OpOperand(op, plain[i].get());
+  uint32_t* starts = op->successorOperandStarts();
+  uint32_t value = 0;
+  for (unsigned i = 0; i < successors.size(); ++i) {
+    op->blockOperands()[i].set(successors[i]);
+    starts[i] = numPlain + value;
+    for (; value < ends[i]; ++value) new (operand++) OpOperand(op, values[value]);
+  }
+  branch->getBlock()->insert(Block::iterator(branch), op);
+  branch->erase();
+  return op;
+}
+
 //===--------------------------------------------------------------------===//
 // Structure
 //===--------------------------------------------------------------------===//

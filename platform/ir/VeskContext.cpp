@@ -1,6 +1,7 @@
 #include "vesk/IR/VeskContext.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "ContextImpl.h"
 #include "vesk/IR/BuiltinAttributes.h"
@@ -40,6 +41,21 @@ OperationName VeskContext::getOperationName(zarn::StringRef name) {
   if (hit && hit->name == name)
     return OperationName(hit);
   return OperationName(internOperationName(this, name));
+}
+
+namespace {
+std::atomic<unsigned> lastOperationClassSlot{0};
+}
+
+unsigned detail::newOperationClassSlot() {
+  return lastOperationClassSlot.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+OperationName VeskContext::fillClassSlot(unsigned slot, zarn::StringRef name) {
+  if (slot == 0) return getOperationName(name);
+  if (slot >= classNames_.size()) classNames_.resize(slot + 1, nullptr);
+  classNames_[slot] = getOperationName(name).getImpl();
+  return OperationName(classNames_[slot]);
 }
 
 void VeskContext::registerOperation(zarn::StringRef name, OperationProperties props) {

@@ -96,15 +96,6 @@ void FuncOp::setAllArgAttrs(zarn::ArrayRef<Attribute> dictionaries) {
 //===--- Branches ---===//
 
 namespace {
-// A terminator without results or regions, inserted at the builder's point.
-Operation* createTerminator(OpBuilder& builder, Location loc, zarn::StringRef name,
-                            ValueRange operands, DictionaryAttr attributes, BlockRange successors,
-                            zarn::ArrayRef<ValueRange> successorOperands) {
-  OperationName opName = builder.getContext()->getOperationName(name);
-  return builder.insert(Operation::create(loc, opName, TypeRange(), operands, attributes,
-                                          successors, successorOperands, /*numRegions=*/0));
-}
-
 ArrayAttr makeWeightsAttr(Builder& builder, std::pair<uint32_t, uint32_t> weights) {
   Attribute pair[] = {builder.getI32IntegerAttr(static_cast<int32_t>(weights.first)),
                       builder.getI32IntegerAttr(static_cast<int32_t>(weights.second))};
@@ -123,13 +114,6 @@ void BranchOp::build(OpBuilder&, OperationState& state, Block* target, ValueRang
   state.addSuccessors(target, targetOperands);
 }
 
-BranchOp BranchOp::create(OpBuilder& builder, Location loc, Block* target,
-                          ValueRange targetOperands) {
-  ValueRange groups[] = {targetOperands};
-  return BranchOp(createTerminator(builder, loc, getOperationName(), ValueRange(), DictionaryAttr(),
-                                   BlockRange({target}), groups));
-}
-
 zarn::ArrayRef<zarn::StringRef> BranchConditionalOp::getAttributeNames() {
   return kBranchConditionalAttributeNames;
 }
@@ -144,19 +128,10 @@ void BranchConditionalOp::build(OpBuilder& builder, OperationState& state, Value
   if (weights) state.addAttribute(kBranchWeightsAttr, makeWeightsAttr(builder, *weights));
 }
 
-BranchConditionalOp BranchConditionalOp::create(
-    OpBuilder& builder, Location loc, Value condition, Block* trueBlock, ValueRange trueOperands,
-    Block* falseBlock, ValueRange falseOperands,
-    std::optional<std::pair<uint32_t, uint32_t>> weights) {
-  DictionaryAttr attributes;
-  if (weights)
-    attributes = builder.getDictionaryAttr(
-        builder.getNamedAttr(kBranchWeightsAttr, makeWeightsAttr(builder, *weights)));
-  Block* successors[] = {trueBlock, falseBlock};
-  ValueRange groups[] = {trueOperands, falseOperands};
-  return BranchConditionalOp(
-      createTerminator(builder, loc, getOperationName(), condition, attributes,
-                       BlockRange(zarn::ArrayRef<Block*>(successors)), groups));
+DictionaryAttr BranchConditionalOp::getWeightsDictionary(Builder& builder,
+                                                         std::pair<uint32_t, uint32_t> weights) {
+  return builder.getDictionaryAttr(
+      builder.getNamedAttr(kBranchWeightsAttr, makeWeightsAttr(builder, weights)));
 }
 
 ArrayAttr BranchConditionalOp::getBranchWeightsAttr() const {
@@ -190,10 +165,12 @@ SwitchOp SwitchOp::create(OpBuilder& builder, Location loc, Value selector, Bloc
     for (size_t i = 0; i < caseTargets.size(); ++i)
       groups.push_back(i < caseOperands.size() ? caseOperands[i] : ValueRange());
   }
-  DictionaryAttr attributes = builder.getDictionaryAttr(
-      builder.getNamedAttr(kLiteralsAttr, makeLiteralsAttr(builder, caseValues)));
-  return SwitchOp(createTerminator(builder, loc, getOperationName(), selector, attributes,
-                                   BlockRange(zarn::ArrayRef<Block*>(successors)), groups));
+  return create(builder, loc, selector, makeLiteralsAttr(builder, caseValues),
+                BlockRange(zarn::ArrayRef<Block*>(successors)), groups);
+}
+
+DictionaryAttr SwitchOp::getLiteralsDictionary(Builder& builder, ArrayAttr literals) {
+  return builder.getDictionaryAttr(builder.getNamedAttr(kLiteralsAttr, literals));
 }
 
 ArrayAttr SwitchOp::getLiteralsAttr() const {

@@ -35,6 +35,13 @@ void MergeOp::build(OpBuilder&, OperationState& state, ValueRange operands) {
   state.addOperands(operands);
 }
 
+MergeOp MergeOp::create(OpBuilder& builder, Location loc, ValueRange operands) {
+  OperationName name = builder.getContext()->getOperationName<MergeOp>();
+  return MergeOp(builder.insert(Operation::create(loc, name, TypeRange(), operands,
+                                                  DictionaryAttr(), BlockRange(),
+                                                  /*numRegions=*/0)));
+}
+
 //===--- SelectionOp ---===//
 
 zarn::ArrayRef<zarn::StringRef> SelectionOp::getAttributeNames() {

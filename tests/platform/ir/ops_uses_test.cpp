@@ -85,6 +85,39 @@ TEST_F(UsesTest, SuccessorOperandsFollowThePlainOperands) {
   EXPECT_EQ(operandNumbersOf(a), (std::vector<unsigned>{2}));
 }
 
+TEST_F(UsesTest, ReplacedBranchPassesValuesAndKeepsTheRest) {
+  Type i32 = builder.getI32Type();
+  Region region;
+  Block* entry = region.emplaceBlock();
+  Block* left = region.emplaceBlock();
+  Block* right = region.emplaceBlock();
+  Value a = make("test.a", {.results = {i32}}, entry)->getResult(0);
+  Value b = make("test.b", {.results = {i32}}, entry)->getResult(0);
+  NamedAttribute weight = builder.getNamedAttr("weight", builder.getI32IntegerAttr(7));
+  Operation* br = make("test.br", {.operands = {a}, .attrs = {weight}, .successors = {left, right}},
+                       entry);
+  Operation* after = make("test.after", {}, entry);
+
+  Value values[] = {b, a, b};
+  uint32_t ends[] = {0, 3};
+  Block* successors[] = {right, left};
+  Operation* replaced =
+      Operation::replaceBranch(br, BlockRange(zarn::ArrayRef<Block*>(successors)), values, ends);
+  EXPECT_EQ(replaced->getNextNode(), after);
+  EXPECT_EQ(replaced->getName().getStringRef(), "test.br");
+  EXPECT_EQ(replaced->getAttr("weight"), weight.getValue());
+  EXPECT_EQ(replaced->getNonSuccessorOperands()[0], a);
+  EXPECT_EQ(replaced->getSuccessor(0), right);
+  EXPECT_TRUE(replaced->getSuccessorOperands(0).empty());
+  EXPECT_EQ(replaced->getSuccessorOperands(1).size(), 3u);
+  EXPECT_EQ(replaced->getSuccessorOperands(1)[1], a);
+  // The erased branch left no uses behind.
+  EXPECT_EQ(operandNumbersOf(a), (std::vector<unsigned>{2, 0}));
+  EXPECT_EQ(operandNumbersOf(b).size(), 2u);
+  EXPECT_TRUE(left->hasOneUse());
+  EXPECT_TRUE(right->hasOneUse());
+}
+
 TEST_F(UsesTest, PredecessorsComeFromTheBlockUseList) {
   Region region;
   Block* entry = region.emplaceBlock();

@@ -134,7 +134,7 @@ class VESK_IR_API OpBuilder : public Builder {
   Operation* create(const OperationState& state) { return insert(Operation::create(state)); }
   template <typename OpT, typename... Args>
   OpT create(Location loc, Args&&... args) {
-    OperationState state(loc, OpT::getOperationName());
+    OperationState state(loc, context->getOperationName<OpT>());
     OpT::build(*this, state, std::forward<Args>(args)...);
     return OpT(create(state));
   }

@@ -66,6 +66,12 @@ class VESK_IR_API Operation : public detail::IListNode<Operation, Block> {
                            zarn::ArrayRef<ValueRange> successorOperands, unsigned numRegions);
   // Takes the bodies of the state's regions.
   static Operation* create(const OperationState& state);
+  // Puts in place of `branch` (no results, no regions, in a block) a copy to `successors`, the
+  // k-th passing `values` from ends[k - 1] (0 for the first) up to ends[k], and erases it; its
+  // plain operands, attributes and location stay. One allocation and no groups gathered: how a
+  // decoder gives values to the edges of branches made before their targets' arguments.
+  static Operation* replaceBranch(Operation* branch, BlockRange successors,
+                                  zarn::ArrayRef<Value> values, zarn::ArrayRef<uint32_t> ends);
   // The most common operation, made with the least work: at most one result (none when
   // `resultType` is null), `numOperands` operands, no successor and no region. A null or empty
   // dictionary means no attributes.

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "vesk/IR/Export.h"
 #include "vesk/IR/OperationName.h"
@@ -29,7 +30,13 @@ using AttributePrinterFn = void (*)(Attribute, AttrTypePrinter&);
 
 namespace detail {
 struct VeskContextImpl;
-}
+
+// A number per operation class, given before main (per library that asks for the class, so a
+// class may hold two): read without a guard, and 0, which no class holds, until given.
+VESK_IR_API unsigned newOperationClassSlot();
+template <class OpT>
+inline const unsigned operationClassSlot = newOperationClassSlot();
+}  // namespace detail
 
 class VESK_IR_API VeskContext {
  public:
@@ -48,6 +55,15 @@ class VESK_IR_API VeskContext {
   void registerOperation(zarn::StringRef name, OperationProperties props);
   // Interns any name, registered or not.
   OperationName getOperationName(zarn::StringRef name);
+  // The name of operation class OpT: after its first call in this context, read from the
+  // class's slot here, without the string compare of the lookup above.
+  template <class OpT>
+  OperationName getOperationName() {
+    unsigned slot = detail::operationClassSlot<OpT>;
+    if (slot < classNames_.size() && classNames_[slot]) [[likely]]
+      return OperationName(classNames_[slot]);
+    return fillClassSlot(slot, OpT::getOperationName());
+  }
   bool isOperationRegistered(zarn::StringRef name) const;
 
   // Hooks for the kinds in [begin, end); a later registration of the same range replaces one.
@@ -65,9 +81,14 @@ class VESK_IR_API VeskContext {
   AttributeStorage* getUnknownLocStorage() const { return unknownLoc_; }
 
  private:
+  // Each context keeps its own name in a class's slot, as contexts come and go.
+  OperationName fillClassSlot(unsigned slot, zarn::StringRef name);
+
   std::unique_ptr<detail::VeskContextImpl> impl_;
   StorageUniquer* uniquer_;  // inside impl_, kept here for the getters that run constantly
   AttributeStorage* unknownLoc_ = nullptr;
+  // By class slot; null where the class has not asked in this context.
+  std::vector<detail::OperationNameImpl*> classNames_;
 };
 
 }  // namespace vesk

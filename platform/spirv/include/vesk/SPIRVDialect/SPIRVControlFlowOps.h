@@ -58,6 +58,19 @@ class VESK_SPIRV_DIALECT_API FuncOp : public ::vesk::Op<FuncOp> {
   void setAllArgAttrs(zarn::ArrayRef<Attribute> dictionaries);
 };
 
+namespace detail {
+// A terminator without results or regions at the builder's point. The create functions below are
+// inline so that a decoder's arguments reach Operation::create without being passed twice.
+template <class OpT>
+inline OpT createTerminator(OpBuilder& builder, Location loc, ValueRange operands,
+                            DictionaryAttr attributes, BlockRange successors,
+                            zarn::ArrayRef<ValueRange> successorOperands) {
+  OperationName name = builder.getContext()->getOperationName<OpT>();
+  return OpT(builder.insert(Operation::create(loc, name, TypeRange(), operands, attributes,
+                                              successors, successorOperands, /*numRegions=*/0)));
+}
+}  // namespace detail
+
 // An unconditional branch: one successor with its operand group.
 class VESK_SPIRV_DIALECT_API BranchOp : public ::vesk::Op<BranchOp> {
  public:
@@ -70,7 +83,11 @@ class VESK_SPIRV_DIALECT_API BranchOp : public ::vesk::Op<BranchOp> {
                     ValueRange targetOperands = {});
   // The same as build and insert, without an OperationState: decoders make these by the million.
   static BranchOp create(OpBuilder& builder, Location loc, Block* target,
-                         ValueRange targetOperands = {});
+                         ValueRange targetOperands = {}) {
+    ValueRange groups[] = {targetOperands};
+    return detail::createTerminator<BranchOp>(builder, loc, ValueRange(), DictionaryAttr(),
+                                              BlockRange({target}), groups);
+  }
 
   Block* getTarget() const { return getOperation()->getSuccessor(0); }
   OperandRange getTargetOperands() const { return getOperation()->getSuccessorOperands(0); }
@@ -91,7 +108,17 @@ class VESK_SPIRV_DIALECT_API BranchConditionalOp : public ::vesk::Op<BranchCondi
   static BranchConditionalOp create(
       OpBuilder& builder, Location loc, Value condition, Block* trueBlock, ValueRange trueOperands,
       Block* falseBlock, ValueRange falseOperands,
-      std::optional<std::pair<uint32_t, uint32_t>> weights = std::nullopt);
+      std::optional<std::pair<uint32_t, uint32_t>> weights = std::nullopt) {
+    DictionaryAttr attributes = weights ? getWeightsDictionary(builder, *weights) : DictionaryAttr();
+    Block* successors[] = {trueBlock, falseBlock};
+    ValueRange groups[] = {trueOperands, falseOperands};
+    return detail::createTerminator<BranchConditionalOp>(
+        builder, loc, condition, attributes, BlockRange(zarn::ArrayRef<Block*>(successors)),
+        groups);
+  }
+  // {"branch_weights" = [true weight, false weight]}.
+  static DictionaryAttr getWeightsDictionary(Builder& builder,
+                                             std::pair<uint32_t, uint32_t> weights);
 
   Value getCondition() const { return getOperation()->getOperand(0); }
   Block* getTrueBlock() const { return getOperation()->getSuccessor(0); }
@@ -118,6 +145,16 @@ class VESK_SPIRV_DIALECT_API SwitchOp : public ::vesk::Op<SwitchOp> {
   static SwitchOp create(OpBuilder& builder, Location loc, Value selector, Block* defaultTarget,
                          ValueRange defaultOperands, zarn::ArrayRef<int32_t> caseValues,
                          BlockRange caseTargets, zarn::ArrayRef<ValueRange> caseOperands = {});
+  // From the "literals" array as it stands and the targets, default first; `groups` holds one
+  // operand group per target, or nothing for no operands at all.
+  static SwitchOp create(OpBuilder& builder, Location loc, Value selector, ArrayAttr literals,
+                         BlockRange targets, zarn::ArrayRef<ValueRange> groups = {}) {
+    return detail::createTerminator<SwitchOp>(builder, loc, selector,
+                                              getLiteralsDictionary(builder, literals), targets,
+                                              groups);
+  }
+  // {"literals" = literals}.
+  static DictionaryAttr getLiteralsDictionary(Builder& builder, ArrayAttr literals);
 
   Value getSelector() const { return getOperation()->getOperand(0); }
   Block* getDefaultTarget() const { return getOperation()->getSuccessor(0); }

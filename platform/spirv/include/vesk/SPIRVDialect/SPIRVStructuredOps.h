@@ -27,6 +27,8 @@ class VESK_SPIRV_DIALECT_API MergeOp : public ::vesk::Op<MergeOp> {
 
   using Op::build;
   static void build(OpBuilder& builder, OperationState& state, ValueRange operands = {});
+  // The same as build and insert, without an OperationState: one ends every construct.
+  static MergeOp create(OpBuilder& builder, Location loc, ValueRange operands = {});
 };
 
 // "selection_control", then the region: header first, merge block last.
