@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "ContextImpl.h"
+#include "vesk/IR/SymbolTable.h"
 
 namespace vesk {
 namespace detail {
@@ -104,6 +105,8 @@ struct StringAttrStorage : AttributeStorage {
   size_t size;
   // The SymbolRefAttr of this name, made at its first use (StorageUniquer::getAttached).
   BaseStorage* symbolRef = nullptr;
+  // The first dictionary whose `sym_name` is this name (see symbolEntrySlot).
+  BaseStorage* symbolDictionary = nullptr;
 };
 
 template <class Derived, class Element>
@@ -340,6 +343,23 @@ static BaseStorage** onlyEntrySlot(Attribute value) {
   }
 }
 
+// Where the string that a dictionary names as its symbol keeps its first such dictionary: each
+// symbol's operation has its own, which would otherwise be a new key of the largest table.
+// Null when no entry is a `sym_name` of a string.
+static BaseStorage** symbolEntrySlot(VeskContext* ctx, zarn::ArrayRef<NamedAttribute> entries) {
+  detail::VeskContextImpl& impl = contextImpl(ctx);
+  if (impl.symbolNameAttr == nullptr)
+    impl.symbolNameAttr = StringAttr::get(ctx, SymbolTable::getSymbolAttrName()).getImpl();
+  for (const NamedAttribute& entry : entries) {
+    if (entry.name.getImpl() != impl.symbolNameAttr) continue;
+    if (!entry.value || entry.value.getKind() != BuiltinAttributeKind::String) return nullptr;
+    return &const_cast<detail::StringAttrStorage*>(
+                storageOf<detail::StringAttrStorage>(entry.value))
+                ->symbolDictionary;
+  }
+  return nullptr;
+}
+
 // `small` is the cache key of a small dictionary, null for any other.
 [[gnu::noinline]] static AttributeStorage* getDictionaryMiss(
     VeskContext* ctx, zarn::ArrayRef<NamedAttribute> entries,
@@ -358,6 +378,13 @@ static BaseStorage** onlyEntrySlot(Attribute value) {
   if (BaseStorage** slot = entries.size() == 1 ? onlyEntrySlot(entries[0].value) : nullptr) {
     auto* attached = static_cast<detail::DictionaryAttrStorage*>(*slot);
     if (attached == nullptr || attached->getValue()[0].name == entries[0].name)
+      storage = ctx->getUniquer().getAttached<detail::DictionaryAttrStorage>(
+          BuiltinAttributeKind::Dictionary, *slot, entries);
+  }
+  // Likewise the first dictionary of a symbol is attached to its name.
+  if (BaseStorage** slot = storage == nullptr ? symbolEntrySlot(ctx, entries) : nullptr) {
+    auto* attached = static_cast<detail::DictionaryAttrStorage*>(*slot);
+    if (attached == nullptr || *attached == entries)
       storage = ctx->getUniquer().getAttached<detail::DictionaryAttrStorage>(
           BuiltinAttributeKind::Dictionary, *slot, entries);
   }

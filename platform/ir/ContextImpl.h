@@ -52,6 +52,8 @@ struct VeskContextImpl {
   AttributeStorage* unitAttr = nullptr;
   AttributeStorage* boolAttrs[2] = {};
   AttributeStorage* emptyDictionary = nullptr;
+  // The name `sym_name`, which dictionaries are attached by (BuiltinAttributes.cpp).
+  AttributeStorage* symbolNameAttr = nullptr;
 
   // The memory of operations and block arguments. IR must be erased before its context dies;
   // what is left then loses this memory unvisited (its blocks are not freed).
