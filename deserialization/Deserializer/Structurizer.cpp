@@ -126,6 +126,9 @@ struct BlockState {
 
 // A construct whose blocks are being gathered, breadth first from the header.
 struct Frame {
+  // Constructed, not value-initialized: that would first zero the inline storage of the lists.
+  explicit Frame(uint32_t construct) : construct(construct) {}
+
   uint32_t construct;
   // The construct's blocks, and their numbers.
   zarn::SmallVector<Block *, 8> blocks;
@@ -684,8 +687,7 @@ zarn::LogicalResult ControlFlowStructurizer::push(uint32_t index) {
   if (header->getParent() != &body) return refuseOutsideUse();
   if (zarn::failed(checkEnds(construct))) return zarn::failure();
   countTargets(construct, /*gathering=*/true);
-  Frame &frame = frames.emplace_back();
-  frame.construct = index;
+  Frame &frame = frames.emplace_back(index);
   frame.blocks.push_back(header);
   frame.numbers.push_back(construct.header);
   states[construct.header].claim = index;
@@ -1002,11 +1004,11 @@ zarn::FailureOr<uint32_t> ControlFlowStructurizer::regionDepth(const Frame &fram
   uint32_t inner = 0;
   // Only blocks that hold region operations have a depth: those operations stay first in them,
   // or move on with the operations of a merge block, whose depth goes with them.
-  firstCandidates.clear();
-  for (uint32_t block : frame.numbers) {
-    const BlockState &state = states[block];
+  firstCandidates.resize(frame.numbers.size());
+  for (size_t i = 0; i < frame.numbers.size(); ++i) {
+    const BlockState &state = states[frame.numbers[i]];
     inner = std::max(inner, state.depth);
-    firstCandidates.push_back(state.candidates);
+    firstCandidates[i] = state.candidates;
   }
   if (inner >= limits::kMaxConstructNestingDepth) {
     (void)refuseDepth(constructs[frame.construct].loc);
