@@ -1234,9 +1234,9 @@ void ControlFlowStructurizer::placeRegion(const Frame &frame, Rewrite &rewrite) 
   VeskContext *context = body.getContext();
   OperationName name = construct.isLoop ? context->getOperationName<LoopOp>()
                                         : context->getOperationName<SelectionOp>();
-  rewrite.op = builder.insert(Operation::create(construct.loc, name, TypeRange(resultTypes),
-                                                ValueRange(), controlAttributes(construct),
-                                                BlockRange(), /*numRegions=*/1));
+  rewrite.op = builder.insert(Operation::createRegionHolder(
+      construct.loc, name, TypeRange(resultTypes), controlAttributes(construct),
+      /*numRegions=*/1));
 }
 
 DictionaryAttr ControlFlowStructurizer::controlAttributes(const Construct &construct) {
