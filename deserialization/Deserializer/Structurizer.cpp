@@ -274,8 +274,7 @@ class ControlFlowStructurizer {
         valueName(valueName),
         charge(std::move(charge)) {
     constructs.reserve(worklist.size());
-    // Each construct adds at most its landing block. (The graph grows as it likes: reserving
-    // room there would copy what it holds.)
+    // Each construct adds at most its landing block (the graph has room for it already).
     states.reserve(graph.size() + worklist.size());
     states.resize(graph.size());
     // A list per merge and continue block at most, so that growing never moves the lists.
@@ -1524,6 +1523,9 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
              StringAttr::get(context, LoopOp::getAttributeNames()[0]),
              {},
              {}};
+  // Each construct adds a split header and a landing block at most: the graph grows once, to
+  // what it needs, rather than doubling (copying what it holds) on the way.
+  s.blockGraph.reserve(s.blockGraph.size() + 2 * mergeInfoByHeader.size());
   (void)splitSelectionHeader();
   ControlFlowStructurizer structurizer(
       body, s.blockGraph, forms, s.constructWorklist, s.crossBlockValues, s.innerBranchBlocks,
