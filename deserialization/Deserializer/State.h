@@ -59,6 +59,7 @@ class BlockGraph {
     return static_cast<uint32_t>(nodes.size() - 1);
   }
   size_t size() const { return nodes.size(); }
+  void reserve(size_t count) { nodes.reserve(count); }
   Block *block(uint32_t number) const { return nodes[number].block; }
   zarn::ArrayRef<uint32_t> successors(uint32_t number) const {
     return zarn::ArrayRef<uint32_t>(edges).slice(nodes[number].first, nodes[number].count);

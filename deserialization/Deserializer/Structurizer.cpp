@@ -126,6 +126,9 @@ struct BlockState {
 
 // A construct whose blocks are being gathered, breadth first from the header.
 struct Frame {
+  // Constructed, not value-initialized: that would first zero the inline storage of the lists.
+  explicit Frame(uint32_t construct) : construct(construct) {}
+
   uint32_t construct;
   // The construct's blocks, and their numbers.
   zarn::SmallVector<Block *, 8> blocks;
@@ -271,8 +274,7 @@ class ControlFlowStructurizer {
         valueName(valueName),
         charge(std::move(charge)) {
     constructs.reserve(worklist.size());
-    // Each construct adds at most its landing block. (The graph grows as it likes: reserving
-    // room there would copy what it holds.)
+    // Each construct adds at most its landing block (the graph has room for it already).
     states.reserve(graph.size() + worklist.size());
     states.resize(graph.size());
     // A list per merge and continue block at most, so that growing never moves the lists.
@@ -684,8 +686,7 @@ zarn::LogicalResult ControlFlowStructurizer::push(uint32_t index) {
   if (header->getParent() != &body) return refuseOutsideUse();
   if (zarn::failed(checkEnds(construct))) return zarn::failure();
   countTargets(construct, /*gathering=*/true);
-  Frame &frame = frames.emplace_back();
-  frame.construct = index;
+  Frame &frame = frames.emplace_back(index);
   frame.blocks.push_back(header);
   frame.numbers.push_back(construct.header);
   states[construct.header].claim = index;
@@ -1002,11 +1003,11 @@ zarn::FailureOr<uint32_t> ControlFlowStructurizer::regionDepth(const Frame &fram
   uint32_t inner = 0;
   // Only blocks that hold region operations have a depth: those operations stay first in them,
   // or move on with the operations of a merge block, whose depth goes with them.
-  firstCandidates.clear();
-  for (uint32_t block : frame.numbers) {
-    const BlockState &state = states[block];
+  firstCandidates.resize(frame.numbers.size());
+  for (size_t i = 0; i < frame.numbers.size(); ++i) {
+    const BlockState &state = states[frame.numbers[i]];
     inner = std::max(inner, state.depth);
-    firstCandidates.push_back(state.candidates);
+    firstCandidates[i] = state.candidates;
   }
   if (inner >= limits::kMaxConstructNestingDepth) {
     (void)refuseDepth(constructs[frame.construct].loc);
@@ -1232,9 +1233,9 @@ void ControlFlowStructurizer::placeRegion(const Frame &frame, Rewrite &rewrite) 
   VeskContext *context = body.getContext();
   OperationName name = construct.isLoop ? context->getOperationName<LoopOp>()
                                         : context->getOperationName<SelectionOp>();
-  rewrite.op = builder.insert(Operation::create(construct.loc, name, TypeRange(resultTypes),
-                                                ValueRange(), controlAttributes(construct),
-                                                BlockRange(), /*numRegions=*/1));
+  rewrite.op = builder.insert(Operation::createRegionHolder(
+      construct.loc, name, TypeRange(resultTypes), controlAttributes(construct),
+      /*numRegions=*/1));
 }
 
 DictionaryAttr ControlFlowStructurizer::controlAttributes(const Construct &construct) {
@@ -1522,6 +1523,9 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
              StringAttr::get(context, LoopOp::getAttributeNames()[0]),
              {},
              {}};
+  // Each construct adds a split header and a landing block at most: the graph grows once, to
+  // what it needs, rather than doubling (copying what it holds) on the way.
+  s.blockGraph.reserve(s.blockGraph.size() + 2 * mergeInfoByHeader.size());
   (void)splitSelectionHeader();
   ControlFlowStructurizer structurizer(
       body, s.blockGraph, forms, s.constructWorklist, s.crossBlockValues, s.innerBranchBlocks,

@@ -186,6 +186,12 @@ Operation* Operation::createLeaf(Location loc, OperationName name, Type resultTy
   return op;
 }
 
+Operation* Operation::createRegionHolder(Location loc, OperationName name, TypeRange resultTypes,
+                                         DictionaryAttr attributes, unsigned numRegions) {
+  return allocate(loc, name, resultTypes, /*numSuccessors=*/0, numRegions, /*numOperands=*/0,
+                  attributes);
+}
+
 Operation* Operation::create(const OperationState& state) {
   unsigned numRegions =
       std::max<unsigned>(state.numRegions, static_cast<unsigned>(state.regions.size()));

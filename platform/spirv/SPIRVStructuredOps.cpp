@@ -1,6 +1,7 @@
 #include "vesk/SPIRVDialect/SPIRVStructuredOps.h"
 
 #include "vesk/IR/OperationSupport.h"
+#include "zarn/SmallVector.h"
 
 namespace vesk::spirv {
 
@@ -37,9 +38,15 @@ void MergeOp::build(OpBuilder&, OperationState& state, ValueRange operands) {
 
 MergeOp MergeOp::create(OpBuilder& builder, Location loc, ValueRange operands) {
   OperationName name = builder.getContext()->getOperationName<MergeOp>();
-  return MergeOp(builder.insert(Operation::create(loc, name, TypeRange(), operands,
-                                                  DictionaryAttr(), BlockRange(),
-                                                  /*numRegions=*/0)));
+  // A merge has no result, successor or region: the leaf path makes it with the least work.
+  const Value* values = operands.getContiguous();
+  zarn::SmallVector<Value, 4> copied;
+  if (!values && !operands.empty()) {
+    copied.assign(operands.begin(), operands.end());
+    values = copied.data();
+  }
+  return MergeOp(builder.insert(Operation::createLeaf(
+      loc, name, Type(), values, static_cast<unsigned>(operands.size()), DictionaryAttr())));
 }
 
 //===--- SelectionOp ---===//

@@ -78,6 +78,10 @@ class VESK_IR_API Operation : public detail::IListNode<Operation, Block> {
   static Operation* createLeaf(Location loc, OperationName name, Type resultType,
                                const Value* operands, unsigned numOperands,
                                DictionaryAttr attributes);
+  // An operation of results and regions alone, no operand and no successor (one that holds a
+  // construct), made without the general create's operand and successor work.
+  static Operation* createRegionHolder(Location loc, OperationName name, TypeRange resultTypes,
+                                       DictionaryAttr attributes, unsigned numRegions);
 
   Operation(const Operation&) = delete;
   Operation& operator=(const Operation&) = delete;
