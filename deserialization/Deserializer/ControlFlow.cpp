@@ -102,8 +102,8 @@ zarn::LogicalResult Deserializer::processBranchConditional(zarn::ArrayRef<uint32
   std::optional<std::pair<uint32_t, uint32_t>> weights;
   if (operands.size() == kWeightedBranchConditionalWords) weights = {operands[3], operands[4]};
   Operation *branch =
-      BranchConditionalOp::create(opBuilder, createFileLineColLoc(opBuilder), condition,
-                                  trueBlock, ValueRange(), falseBlock, ValueRange(), weights);
+      BranchConditionalOp::create(opBuilder, createFileLineColLoc(opBuilder), condition, trueBlock,
+                                  ValueRange(), falseBlock, ValueRange(), weights);
   state->noteBranch(branch, operands.slice(1, 2));
   clearDebugLine();
   return zarn::success();

@@ -169,8 +169,8 @@ class LabelNumbers {
 };
 
 // What the structurizer makes in every construct, made when the run first structurizes: the
-// names of its control attributes, and the attributes of the last selection and of the last loop with
-// the control word they were made for (most constructs of a module share one).
+// names of its control attributes, and the attributes of the last selection and of the last loop
+// with the control word they were made for (most constructs of a module share one).
 struct StructuredForms {
   StringAttr selectionControl, loopControl;
   struct Control {

@@ -94,8 +94,8 @@ TEST_F(UsesTest, ReplacedBranchPassesValuesAndKeepsTheRest) {
   Value a = make("test.a", {.results = {i32}}, entry)->getResult(0);
   Value b = make("test.b", {.results = {i32}}, entry)->getResult(0);
   NamedAttribute weight = builder.getNamedAttr("weight", builder.getI32IntegerAttr(7));
-  Operation* br = make("test.br", {.operands = {a}, .attrs = {weight}, .successors = {left, right}},
-                       entry);
+  Operation* br =
+      make("test.br", {.operands = {a}, .attrs = {weight}, .successors = {left, right}}, entry);
   Operation* after = make("test.after", {}, entry);
 
   Value values[] = {b, a, b};

@@ -109,7 +109,8 @@ class VESK_SPIRV_DIALECT_API BranchConditionalOp : public ::vesk::Op<BranchCondi
       OpBuilder& builder, Location loc, Value condition, Block* trueBlock, ValueRange trueOperands,
       Block* falseBlock, ValueRange falseOperands,
       std::optional<std::pair<uint32_t, uint32_t>> weights = std::nullopt) {
-    DictionaryAttr attributes = weights ? getWeightsDictionary(builder, *weights) : DictionaryAttr();
+    DictionaryAttr attributes =
+        weights ? getWeightsDictionary(builder, *weights) : DictionaryAttr();
     Block* successors[] = {trueBlock, falseBlock};
     ValueRange groups[] = {trueOperands, falseOperands};
     return detail::createTerminator<BranchConditionalOp>(
@@ -149,9 +150,8 @@ class VESK_SPIRV_DIALECT_API SwitchOp : public ::vesk::Op<SwitchOp> {
   // operand group per target, or nothing for no operands at all.
   static SwitchOp create(OpBuilder& builder, Location loc, Value selector, ArrayAttr literals,
                          BlockRange targets, zarn::ArrayRef<ValueRange> groups = {}) {
-    return detail::createTerminator<SwitchOp>(builder, loc, selector,
-                                              getLiteralsDictionary(builder, literals), targets,
-                                              groups);
+    return detail::createTerminator<SwitchOp>(
+        builder, loc, selector, getLiteralsDictionary(builder, literals), targets, groups);
   }
   // {"literals" = literals}.
   static DictionaryAttr getLiteralsDictionary(Builder& builder, ArrayAttr literals);
