@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -666,11 +667,15 @@ constexpr uint32_t kFnVoid = 3;
 constexpr uint32_t kTrue = 4;
 constexpr uint32_t kFunction = 5;
 constexpr uint32_t kEntry = 6;
+constexpr uint32_t kInt = 7;
+constexpr uint32_t kOne = 8;
 constexpr uint32_t kFirstLabel = 10;
 
-WordBuilder begin() {
+// The module up to the function's entry block: void, bool, the function type and true, and with
+// `intSignedness` a 32-bit integer type of it (kInt) and its constant 1 (kOne).
+WordBuilder begin(uint32_t idBound = 0x7FFFFFFF, std::optional<uint32_t> intSignedness = {}) {
   WordBuilder b;
-  b.header(3, 0x7FFFFFFF)
+  b.header(3, idBound)
       .instruction(Opcode::OpCapability, spirv::Capability::Shader)
       .instruction(Opcode::OpCapability, spirv::Capability::Linkage)
       .instruction(Opcode::OpMemoryModel, spirv::AddressingModel::Logical,
@@ -678,8 +683,11 @@ WordBuilder begin() {
       .instruction(Opcode::OpTypeVoid, kVoid)
       .instruction(Opcode::OpTypeBool, kBool)
       .instruction(Opcode::OpTypeFunction, kFnVoid, kVoid)
-      .instruction(Opcode::OpConstantTrue, kBool, kTrue)
-      .instruction(Opcode::OpFunction, kVoid, kFunction, FunctionControl::None, kFnVoid)
+      .instruction(Opcode::OpConstantTrue, kBool, kTrue);
+  if (intSignedness)
+    b.instruction(Opcode::OpTypeInt, kInt, 32, *intSignedness)
+        .instruction(Opcode::OpConstant, kInt, kOne, 1);
+  b.instruction(Opcode::OpFunction, kVoid, kFunction, FunctionControl::None, kFnVoid)
       .instruction(Opcode::OpLabel, kEntry);
   return b;
 }
@@ -748,23 +756,10 @@ TEST(Structurizer, EmptyMergeBlockIsRefused) {
 // used after the if, and reaches the if's merge block along `edges` switch cases more: every
 // edge out of the if passes each of those values (or an undefined one) and the selector.
 std::vector<uint32_t> breakPastValues(uint32_t values, uint32_t edges) {
-  constexpr uint32_t kInt = 7, kOne = 8, kHead = 10, kBody = 11, kBreak = 12, kThen = 13,
-                     kJoin = 14, kContinue = 15, kLoopMerge = 16, kFirstValue = 100;
-  WordBuilder b;
-  b.header(3, kFirstValue + 2 * values)
-      .instruction(Opcode::OpCapability, spirv::Capability::Shader)
-      .instruction(Opcode::OpCapability, spirv::Capability::Linkage)
-      .instruction(Opcode::OpMemoryModel, spirv::AddressingModel::Logical,
-                   spirv::MemoryModel::GLSL450)
-      .instruction(Opcode::OpTypeVoid, kVoid)
-      .instruction(Opcode::OpTypeBool, kBool)
-      .instruction(Opcode::OpTypeFunction, kFnVoid, kVoid)
-      .instruction(Opcode::OpConstantTrue, kBool, kTrue)
-      .instruction(Opcode::OpTypeInt, kInt, 32, 0)
-      .instruction(Opcode::OpConstant, kInt, kOne, 1)
-      .instruction(Opcode::OpFunction, kVoid, kFunction, FunctionControl::None, kFnVoid)
-      .instruction(Opcode::OpLabel, kEntry)
-      .instruction(Opcode::OpBranch, kHead)
+  constexpr uint32_t kHead = 10, kBody = 11, kBreak = 12, kThen = 13, kJoin = 14, kContinue = 15,
+                     kLoopMerge = 16, kFirstValue = 100;
+  WordBuilder b = begin(kFirstValue + 2 * values, /*intSignedness=*/0);
+  b.instruction(Opcode::OpBranch, kHead)
       .instruction(Opcode::OpLabel, kHead)
       .instruction(Opcode::OpLoopMerge, kLoopMerge, kContinue, spirv::LoopControl::None)
       .instruction(Opcode::OpBranch, kBody)
@@ -793,28 +788,15 @@ std::vector<uint32_t> breakPastValues(uint32_t values, uint32_t edges) {
 // Four loops nested, the innermost defining %v, which the merge block of each uses; then a loop
 // whose selection continues to a block with a phi of %v, along an edge that leaves the selection.
 std::vector<uint32_t> valueUsedAtEveryLevel() {
-  constexpr uint32_t kLevels = 4, kInt = 7, kOne = 8, kValue = 100;
+  constexpr uint32_t kLevels = 4, kValue = 100;
   auto head = [](uint32_t i) { return kFirstLabel + 3 * i; };
   auto continueTarget = [](uint32_t i) { return kFirstLabel + 3 * i + 1; };
   auto merge = [](uint32_t i) { return kFirstLabel + 3 * i + 2; };
   constexpr uint32_t kBody = kFirstLabel + 3 * kLevels, kHead = kBody + 1, kSelection = kBody + 2,
                      kThen = kBody + 3, kJoin = kBody + 4, kContinue = kBody + 5,
                      kMerge = kBody + 6;
-  WordBuilder b;
-  b.header(3)
-      .instruction(Opcode::OpCapability, spirv::Capability::Shader)
-      .instruction(Opcode::OpCapability, spirv::Capability::Linkage)
-      .instruction(Opcode::OpMemoryModel, spirv::AddressingModel::Logical,
-                   spirv::MemoryModel::GLSL450)
-      .instruction(Opcode::OpTypeVoid, kVoid)
-      .instruction(Opcode::OpTypeBool, kBool)
-      .instruction(Opcode::OpTypeFunction, kFnVoid, kVoid)
-      .instruction(Opcode::OpConstantTrue, kBool, kTrue)
-      .instruction(Opcode::OpTypeInt, kInt, 32, 1)
-      .instruction(Opcode::OpConstant, kInt, kOne, 1)
-      .instruction(Opcode::OpFunction, kVoid, kFunction, FunctionControl::None, kFnVoid)
-      .instruction(Opcode::OpLabel, kEntry)
-      .instruction(Opcode::OpBranch, head(0));
+  WordBuilder b = begin(kDefaultIdBound, /*intSignedness=*/1);
+  b.instruction(Opcode::OpBranch, head(0));
   auto loop = [&](uint32_t header, uint32_t mergeBlock, uint32_t continueBlock, uint32_t body) {
     b.instruction(Opcode::OpLabel, header)
         .instruction(Opcode::OpLoopMerge, mergeBlock, continueBlock, spirv::LoopControl::None)
@@ -956,24 +938,10 @@ TEST(Structurizer, ValueLeavingNestedLoopsReachesEachUseFromItsLevel) {
 // blocks in a chain from the body block to the continue block: the uses come long after the
 // block that defines them.
 std::vector<uint32_t> valuesUsedFarFromTheirBlock(uint32_t values, uint32_t between) {
-  constexpr uint32_t kInt = 7, kOne = 8, kHead = 10, kBody = 11, kContinue = 12, kMerge = 13,
-                     kFirstBetween = 14;
+  constexpr uint32_t kHead = 10, kBody = 11, kContinue = 12, kMerge = 13, kFirstBetween = 14;
   const uint32_t firstValue = kFirstBetween + between;
-  WordBuilder b;
-  b.header(3, firstValue + 2 * values)
-      .instruction(Opcode::OpCapability, spirv::Capability::Shader)
-      .instruction(Opcode::OpCapability, spirv::Capability::Linkage)
-      .instruction(Opcode::OpMemoryModel, spirv::AddressingModel::Logical,
-                   spirv::MemoryModel::GLSL450)
-      .instruction(Opcode::OpTypeVoid, kVoid)
-      .instruction(Opcode::OpTypeBool, kBool)
-      .instruction(Opcode::OpTypeFunction, kFnVoid, kVoid)
-      .instruction(Opcode::OpConstantTrue, kBool, kTrue)
-      .instruction(Opcode::OpTypeInt, kInt, 32, 1)
-      .instruction(Opcode::OpConstant, kInt, kOne, 1)
-      .instruction(Opcode::OpFunction, kVoid, kFunction, FunctionControl::None, kFnVoid)
-      .instruction(Opcode::OpLabel, kEntry)
-      .instruction(Opcode::OpBranch, kHead)
+  WordBuilder b = begin(firstValue + 2 * values, /*intSignedness=*/1);
+  b.instruction(Opcode::OpBranch, kHead)
       .instruction(Opcode::OpLabel, kHead)
       .instruction(Opcode::OpLoopMerge, kMerge, kContinue, spirv::LoopControl::None)
       .instruction(Opcode::OpBranch, kBody)
