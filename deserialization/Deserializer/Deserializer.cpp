@@ -42,7 +42,7 @@ Deserializer::Deserializer(zarn::ArrayRef<uint32_t> binary, VeskContext *context
   valueMap.setDenseBound(bound, expected);
   typeMap.setDenseBound(bound, expected);
   blockMap.setDenseBound(bound, expected);
-  state->blockNumbers.setDenseBound(bound);
+  state->blockNumbers.setDenseBound(bound, expected);
   state->caseLiterals.setDenseBound(bound, expected);
   constantMap.setDenseBound(bound, expected);
   globalVariableMap.setDenseBound(bound, expected);

@@ -123,51 +123,6 @@ class IdRecords {
   zarn::SmallVector<Record, 0> records;
 };
 
-// With structurizing on, the number in the block graph of each label id of the open function,
-// in an array indexed by the id that grows to the highest label id numbered, within a bound; ids
-// past it go to a table. A label of a closed function keeps its old number, which nothing asks
-// for: only labels of the open function are looked up, each numbered when its block was made.
-// So no entry is erased or marked present, which a DenseIdMap would cost every block.
-class LabelNumbers {
- public:
-  // The first array allocated: below this, growing would cost more than it saves.
-  static constexpr size_t kMinDenseSlots = 64;
-
-  // Ids below `bound` may sit in the array. Only while it is empty.
-  void setDenseBound(uint32_t bound) { denseBound = bound; }
-  uint32_t lookup(uint32_t id) const {
-    if (id < dense.size()) return dense[id];
-    // Never numbered, as numbering would have grown the array to hold it.
-    if (id < denseBound) return 0;
-    return lookupSparse(id);
-  }
-  void set(uint32_t id, uint32_t number) {
-    if (id >= dense.size() && id < denseBound) [[unlikely]]
-      grow(id);
-    if (id < dense.size())
-      dense[id] = number;
-    else
-      setSparse(id, number);
-  }
-
- private:
-  // Apart from the dense paths, which inline into their callers without them.
-  [[gnu::noinline]] uint32_t lookupSparse(uint32_t id) const { return sparse.lookup(id); }
-  [[gnu::noinline]] void setSparse(uint32_t id, uint32_t number) {
-    sparse.insert_or_assign(id, number);
-  }
-  // Doubles the array (at least to hold `id`), never past the bound.
-  [[gnu::noinline]] void grow(uint32_t id) {
-    size_t wanted = std::max<size_t>({size_t{id} + 1, dense.size() * 2, kMinDenseSlots});
-    dense.resize(std::min<size_t>(wanted, denseBound));
-  }
-
-  // Grown by realloc, as the id maps are: a large array moves its pages rather than its entries.
-  zarn::detail::ReallocArray<uint32_t> dense;
-  zarn::DenseMap<uint32_t, uint32_t> sparse;
-  uint32_t denseBound = 0;
-};
-
 // What the structurizer makes in every construct, made when the run first structurizes: the
 // names of its control attributes, and the attributes of the last selection and of the last loop
 // with the control word they were made for (most constructs of a module share one).
@@ -239,9 +194,11 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   Operation *curBlockBranch = nullptr;
   zarn::SmallVector<Block *, 0> innerBranchBlocks;
   // Also with structurizing on: the open function's blocks and edges, and the number of each of
-  // its label ids and of the current block.
+  // its label ids and of the current block. A label of a closed function keeps its old number,
+  // which nothing asks for: only labels of the open function are looked up, each numbered when
+  // its block was made.
   BlockGraph blockGraph;
-  LabelNumbers blockNumbers;
+  zarn::DenseIdMap<uint32_t> blockNumbers;
   uint32_t curBlockNumber = 0;
   // The number of `block` when it is among the blocks numbered last, which most values used
   // outside their block come from: so the structurizer searches for few.
@@ -281,7 +238,7 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // numbers it for the structurizer.
   void noteFunctionLabel(uint32_t id, Block *block) {
     functionLabelIds.push_back(id);
-    if (isStructurizing()) blockNumbers.set(id, blockGraph.add(block));
+    if (isStructurizing()) blockNumbers.insert_or_assign(id, blockGraph.add(block));
   }
 
   // Reports an instruction whose handler does not exist yet.
