@@ -192,6 +192,17 @@ Operation* Operation::createRegionHolder(Location loc, OperationName name, TypeR
                   attributes);
 }
 
+Operation* Operation::createBranch(Location loc, OperationName name, Block* successor,
+                                   const Value* operands, unsigned numOperands) {
+  Operation* op = allocate(loc, name, TypeRange(), /*numSuccessors=*/1, /*numRegions=*/0,
+                           numOperands, DictionaryAttr());
+  OpOperand* operand = op->operandArray();
+  for (unsigned i = 0; i < numOperands; ++i) new (operand++) OpOperand(op, operands[i]);
+  op->blockOperands()[0].set(successor);
+  op->successorOperandStarts()[0] = 0;
+  return op;
+}
+
 Operation* Operation::create(const OperationState& state) {
   unsigned numRegions =
       std::max<unsigned>(state.numRegions, static_cast<unsigned>(state.regions.size()));

@@ -114,6 +114,19 @@ void BranchOp::build(OpBuilder&, OperationState& state, Block* target, ValueRang
   state.addSuccessors(target, targetOperands);
 }
 
+BranchOp BranchOp::create(OpBuilder& builder, Location loc, Block* target,
+                          ValueRange targetOperands) {
+  OperationName name = builder.getContext()->getOperationName<BranchOp>();
+  const Value* values = targetOperands.getContiguous();
+  zarn::SmallVector<Value, 4> copied;
+  if (!values && !targetOperands.empty()) {
+    copied.assign(targetOperands.begin(), targetOperands.end());
+    values = copied.data();
+  }
+  return BranchOp(builder.insert(Operation::createBranch(
+      loc, name, target, values, static_cast<unsigned>(targetOperands.size()))));
+}
+
 zarn::ArrayRef<zarn::StringRef> BranchConditionalOp::getAttributeNames() {
   return kBranchConditionalAttributeNames;
 }

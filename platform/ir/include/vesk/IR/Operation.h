@@ -82,6 +82,10 @@ class VESK_IR_API Operation : public detail::IListNode<Operation, Block> {
   // construct), made without the general create's operand and successor work.
   static Operation* createRegionHolder(Location loc, OperationName name, TypeRange resultTypes,
                                        DictionaryAttr attributes, unsigned numRegions);
+  // An unconditional branch, no result, region or attribute: one successor passed `numOperands`
+  // values, made without the general create's groups and loops over successors.
+  static Operation* createBranch(Location loc, OperationName name, Block* successor,
+                                 const Value* operands, unsigned numOperands);
 
   Operation(const Operation&) = delete;
   Operation& operator=(const Operation&) = delete;

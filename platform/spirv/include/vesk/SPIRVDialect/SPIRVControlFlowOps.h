@@ -81,13 +81,10 @@ class VESK_SPIRV_DIALECT_API BranchOp : public ::vesk::Op<BranchOp> {
   using Op::build;
   static void build(OpBuilder& builder, OperationState& state, Block* target,
                     ValueRange targetOperands = {});
-  // The same as build and insert, without an OperationState: decoders make these by the million.
+  // The same as build and insert, without an OperationState: decoders and the structurizer make
+  // these by the million, through the IR core's branch path.
   static BranchOp create(OpBuilder& builder, Location loc, Block* target,
-                         ValueRange targetOperands = {}) {
-    ValueRange groups[] = {targetOperands};
-    return detail::createTerminator<BranchOp>(builder, loc, ValueRange(), DictionaryAttr(),
-                                              BlockRange({target}), groups);
-  }
+                         ValueRange targetOperands = {});
 
   Block* getTarget() const { return getOperation()->getSuccessor(0); }
   OperandRange getTargetOperands() const { return getOperation()->getSuccessorOperands(0); }
