@@ -151,13 +151,13 @@ zarn::LogicalResult Deserializer::State::renameEntryFunction(FuncOp function, ui
 }
 
 bool Deserializer::State::isSymbolHeld(StringAttr name) const {
-  return symbolNames.contains(name) && !unheldSymbols.contains(name);
+  return isSymbolClaimed(name) && !unheldSymbols.contains(name);
 }
 
 void Deserializer::State::moveSymbol(StringAttr oldName, StringAttr newName) {
   unheldSymbols.insert(oldName);
   unheldSymbols.erase(newName);
-  symbolNames.insert(newName);
+  addClaimedSymbol(newName);
 }
 
 zarn::LogicalResult Deserializer::State::collectInterface(

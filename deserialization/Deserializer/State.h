@@ -394,7 +394,19 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
     OperationName op;
     StringAttr type, symName, initializer;
   } globalVariableAttrNames;
-  zarn::DenseSet<StringAttr> symbolNames;
+  // The symbols claimed so far: marked on the strings with the context's string mark, which
+  // saves a probe of a table as large as the module's symbols per claim; or, while another run
+  // holds that mark, in `claimedSymbols`.
+  bool addClaimedSymbol(StringAttr name);
+  bool isSymbolClaimed(StringAttr name) const;
+  struct SymbolMark {
+    VeskContext *context = nullptr;  // set at the first claim
+    uint64_t mark = 0;               // 0: another run holds the context's mark
+    ~SymbolMark() {
+      if (mark != 0) StringAttr::releaseMark(context, mark);
+    }
+  } symbolMark;
+  zarn::DenseSet<StringAttr> claimedSymbols;
   // Each function's symbol, claimed at its first mention (a call may come before the function).
   zarn::DenseMap<uint32_t, StringAttr> functionSymbols;
 

@@ -187,10 +187,11 @@ zarn::LogicalResult Deserializer::processArrayType(zarn::ArrayRef<uint32_t> oper
   Type elementType = getType(operands[1]);
   if (!elementType)
     return emitError(unknownLoc, "OpTypeArray references undefined <id> ") << operands[1];
-  if (!constantMap.contains(operands[2]))
+  const auto *constant = constantMap.getPointer(operands[2]);
+  if (!constant)
     return emitError(unknownLoc, "OpTypeArray count <id> ")
            << operands[2] << "can only come from normal constant right now";
-  IntegerAttr count = getConstantInt(operands[2]);
+  auto count = dyn_cast<IntegerAttr>(constant->first);
   if (!count)
     return emitError(unknownLoc,
                      "OpTypeArray count must come from a scalar integer constant instruction");

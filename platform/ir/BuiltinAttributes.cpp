@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "ContextImpl.h"
@@ -91,10 +92,16 @@ zarn::ArrayRef<Element> trailingElements(const Storage* storage, size_t size) {
 
 struct StringAttrStorage : AttributeStorage {
   using KeyTy = zarn::StringRef;
+  // The size and the mark share a word: 40 bits hold a terabyte, more than any module holds
+  // (2^32 words), and 24 bits hold the marks a context lends (kMaxStringMark).
+  static constexpr unsigned kSizeBits = 40;
+  static constexpr uint64_t kMaxSize = (uint64_t{1} << kSizeBits) - 1;
   explicit StringAttrStorage(size_t size) : size(size) {}
   static size_t hashKey(zarn::StringRef key) { return hashString(key); }
   bool operator==(zarn::StringRef key) const { return getValue() == key; }
   static StringAttrStorage* construct(StorageAllocator& allocator, zarn::StringRef key) {
+    // Refused as memory that cannot be had, which a string this long would be.
+    if (key.size() > kMaxSize) throw std::bad_alloc();
     return constructTrailing<StringAttrStorage>(allocator,
                                                 zarn::ArrayRef<char>(key.data(), key.size()));
   }
@@ -102,12 +109,17 @@ struct StringAttrStorage : AttributeStorage {
     zarn::ArrayRef<char> chars = trailingElements<char>(this, size);
     return zarn::StringRef(chars.data(), chars.size());
   }
-  size_t size;
+  // The last mark put on this name (StringAttr::addMark); 0, which no holder gets, at first.
+  // First, so that the size, which every comparison reads, takes only a shift to read.
+  uint64_t mark : 64 - kSizeBits = 0;
+  uint64_t size : kSizeBits;
   // The SymbolRefAttr of this name, made at its first use (StorageUniquer::getAttached).
   BaseStorage* symbolRef = nullptr;
   // The first dictionary whose `sym_name` is this name (see symbolEntrySlot).
   BaseStorage* symbolDictionary = nullptr;
 };
+// The marks a context lends: after the last, its holders keep their sets apart from the strings.
+constexpr uint64_t kMaxStringMark = (uint64_t{1} << (64 - StringAttrStorage::kSizeBits)) - 1;
 
 template <class Derived, class Element>
 struct ArrayStorage : AttributeStorage {
@@ -306,6 +318,29 @@ StringAttr StringAttr::get(VeskContext* ctx, zarn::StringRef value) {
 }
 zarn::StringRef StringAttr::getValue() const {
   return storageOf<detail::StringAttrStorage>(*this)->getValue();
+}
+
+uint64_t StringAttr::acquireMark(VeskContext* ctx) {
+  detail::VeskContextImpl& impl = contextImpl(ctx);
+  if (impl.stringMarkLent || impl.stringMarksGiven == detail::kMaxStringMark) return 0;
+  impl.stringMarkLent = true;
+  return ++impl.stringMarksGiven;
+}
+void StringAttr::releaseMark(VeskContext* ctx, uint64_t mark) {
+  detail::VeskContextImpl& impl = contextImpl(ctx);
+  assert(impl.stringMarkLent && mark == impl.stringMarksGiven && "the mark lent is given back");
+  (void)mark;
+  impl.stringMarkLent = false;
+}
+bool StringAttr::addMark(uint64_t mark) const {
+  auto* storage =
+      const_cast<detail::StringAttrStorage*>(storageOf<detail::StringAttrStorage>(*this));
+  if (storage->mark == mark) return false;
+  storage->mark = mark;
+  return true;
+}
+bool StringAttr::hasMark(uint64_t mark) const {
+  return storageOf<detail::StringAttrStorage>(*this)->mark == mark;
 }
 
 ArrayAttr ArrayAttr::get(VeskContext* ctx, zarn::ArrayRef<Attribute> elements) {

@@ -54,6 +54,10 @@ struct VeskContextImpl {
   AttributeStorage* emptyDictionary = nullptr;
   // The name `sym_name`, which dictionaries are attached by (BuiltinAttributes.cpp).
   AttributeStorage* symbolNameAttr = nullptr;
+  // The string marks given so far, the last of them the one lent while `stringMarkLent`
+  // (StringAttr::acquireMark).
+  uint64_t stringMarksGiven = 0;
+  bool stringMarkLent = false;
 
   // The memory of operations and block arguments. IR must be erased before its context dies;
   // what is left then loses this memory unvisited (its blocks are not freed).

@@ -1,6 +1,7 @@
 #ifndef VESK_SPIRV_DESERIALIZER_H
 #define VESK_SPIRV_DESERIALIZER_H
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -115,21 +116,34 @@ class DecorationTable {
   // The list of `id`, empty at first.
   DecorationList &operator[](uint32_t id) {
     auto [slot, inserted] = index_.try_emplace(id);
-    if (inserted) {
-      *slot = static_cast<uint32_t>(entries_.size());
-      entries_.emplace_back(id, DecorationList());
-    }
-    return entries_[*slot].second;
+    if (!inserted) return entryAt(*slot).second;
+    size_t chunk = chunkOf(size_);
+    if (!chunks_[chunk]) chunks_[chunk] = std::make_unique<Entry[]>(size_t{1} << chunk);
+    *slot = static_cast<uint32_t>(size_);
+    Entry &entry = entryAt(size_++);
+    entry.first = id;
+    return entry.second;
   }
   const Entry *find(uint32_t id) const {
     const uint32_t *slot = index_.getPointer(id);
-    return slot ? &entries_[*slot] : end();
+    return slot ? &entryAt(*slot) : end();
   }
   const Entry *end() const { return nullptr; }
 
  private:
+  // The entries sit in chunks of 1, 2, 4, ... entries, each made when the last is full: the
+  // capacity of a vector that doubles, but growing moves no list. One entry per 32-bit id at most
+  // fills chunks 0 to 32.
+  static constexpr size_t kChunks = 33;
+  static size_t chunkOf(uint64_t index) { return std::bit_width(index + 1) - 1; }
+  Entry &entryAt(uint64_t index) const {
+    size_t chunk = chunkOf(index);
+    return chunks_[chunk][index + 1 - (uint64_t{1} << chunk)];
+  }
+
   zarn::DenseIdMap<uint32_t> index_;
-  zarn::SmallVector<Entry, 0> entries_;
+  std::unique_ptr<Entry[]> chunks_[kChunks];
+  uint64_t size_ = 0;
 };
 
 // The state of one run over one module. Built by `deserialize`; callers may drive it themselves:

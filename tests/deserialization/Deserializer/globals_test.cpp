@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/Decode.h"
-#include "test_files.h"
 #include "support/WordBuilder.h"
+#include "test_files.h"
+#include "vesk/IR/Printer.h"
+#include "vesk/IR/VeskContext.h"
 #include "vesk/SPIRVDialect/SPIRVEnums.h"
+#include "vesk/SPIRVDialect/SPIRVOps.h"
+#include "vesk/spirv/Deserializer.h"
 
 namespace vesk::test {
 namespace {
@@ -32,6 +37,51 @@ TEST(GlobalVariables, SymbolsInitializersAndDecorations) {
     spirv.GlobalVariable {type = ptr<i32, Private>, sym_name = "spirv_var_90"}
     spirv.GlobalVariable {type = ptr<i32, Private>, sym_name = "spirv_var_90_1"}
 )");
+}
+
+// Runs in one context keep their claimed symbols apart: a run decoding while another holds the
+// strings' mark keeps its own, and a later run is not misled by the marks left behind.
+TEST(GlobalVariables, RunsSharingAContextClaimSymbolsApart) {
+  std::vector<uint32_t> words = readAssembled("globals_symbols");
+  std::string expected = decode(words).ir;
+  ASSERT_FALSE(expected.empty());
+  VeskContext context;
+  spirv::registerSPIRVDialect(context);
+  auto makeRun = [&] {
+    return std::make_unique<spirv::Deserializer>(
+        zarn::ArrayRef<uint32_t>(words.data(), words.size()), &context,
+        spirv::DeserializationOptions());
+  };
+  auto printed = [](spirv::Deserializer &run) {
+    std::ostringstream out;
+    printOperation(out, run.collect()->getOperation());
+    return out.str();
+  };
+  // The instructions of the module, then the first run's stop: just after "twin" is claimed
+  // by the first of the two variables that OpName calls so.
+  constexpr size_t kInstructions = 26, kPausedAfter = 23;
+  auto first = makeRun();
+  ASSERT_TRUE(zarn::succeeded(first->processHeader()));
+  auto step = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      spirv::Opcode opcode;
+      zarn::ArrayRef<uint32_t> operands;
+      ASSERT_TRUE(zarn::succeeded(first->sliceInstruction(opcode, operands)));
+      ASSERT_TRUE(zarn::succeeded(first->processInstruction(opcode, operands)));
+    }
+  };
+  step(kPausedAfter);
+  auto second = makeRun();
+  ASSERT_TRUE(zarn::succeeded(second->deserialize()));
+  EXPECT_EQ(printed(*second), expected);
+  step(kInstructions - kPausedAfter);
+  first->attachVCETriple();
+  EXPECT_EQ(printed(*first), expected);
+  first.reset();
+  second.reset();
+  auto later = makeRun();
+  ASSERT_TRUE(zarn::succeeded(later->deserialize()));
+  EXPECT_EQ(printed(*later), expected);
 }
 
 // No id is reserved: the extreme ids name a type, a pointer and a variable like any other.

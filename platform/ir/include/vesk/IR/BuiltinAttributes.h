@@ -93,6 +93,16 @@ class VESK_IR_API StringAttr : public Attribute {
   size_t size() const { return getValue().size(); }
   bool empty() const { return getValue().empty(); }
 
+  // A set of strings kept on the strings themselves: a context lends one mark at a time, and a
+  // string belongs to the holder's set while it carries that mark. acquireMark gives 0 while
+  // another holder has it, or once 2^24 - 1 have been given; every mark it gives differs from
+  // all given before.
+  static uint64_t acquireMark(VeskContext* ctx);
+  static void releaseMark(VeskContext* ctx, uint64_t mark);
+  // Puts `mark` on the string; false when it carried it already.
+  bool addMark(uint64_t mark) const;
+  bool hasMark(uint64_t mark) const;
+
   static bool classof(Attribute attr) { return attr.getKind() == BuiltinAttributeKind::String; }
 };
 
