@@ -303,16 +303,22 @@ class ControlFlowStructurizer {
   static constexpr uint32_t kPrefetchAhead = 6;
   static constexpr size_t kPrefetchBytesBeforeMerge = 1024, kPrefetchBytesAfterMerge = 4096;
   static constexpr size_t kPrefetchBytesOfHeader = 256;
-  void prefetch(const Construct &construct) const {
+  void prefetch(const Construct &construct) {
     auto merge = reinterpret_cast<uintptr_t>(blockOf(construct.merge));
     auto header = reinterpret_cast<uintptr_t>(blockOf(construct.header));
     auto ask = [](uintptr_t address) { prefetchLine(reinterpret_cast<const void *>(address)); };
-    for (size_t offset = 0; offset < kPrefetchBytesBeforeMerge + kPrefetchBytesAfterMerge;
-         offset += kCacheLine)
-      ask(merge - kPrefetchBytesBeforeMerge + offset);
+    uintptr_t begin = merge - kPrefetchBytesBeforeMerge, end = merge + kPrefetchBytesAfterMerge;
+    // Constructs in sequence have their merge blocks close together, so most of the span was
+    // asked for by the construct before: only the rest is asked for now.
+    if (begin >= askedBegin && begin < askedEnd) begin = askedEnd;
+    for (uintptr_t address = begin; address < end; address += kCacheLine) ask(address);
+    askedBegin = merge - kPrefetchBytesBeforeMerge;
+    askedEnd = end;
     for (size_t offset = 0; offset < kPrefetchBytesOfHeader; offset += kCacheLine)
       ask(header + offset);
   }
+  // The span around a merge block that `prefetch` asked for last.
+  uintptr_t askedBegin = 0, askedEnd = 0;
 
   // What `plan` reads of a block gathered, which left the cache long ago: its branch, which holds
   // the uses of its successors, and its values that may leave the construct. Asked for now, they
