@@ -112,10 +112,11 @@ struct BlockState {
   // The construct it heads (`started` tells those begun).
   uint32_t pending = kNone;
   // How many constructs still gathering name it as their merge or continue block: a branch
-  // there from a construct nested in them is a break or a continue.
-  uint32_t targets = 0;
-  // For a block that holds region operations: how deep they nest.
-  uint32_t depth = 0;
+  // there from a construct nested in them is a break or a continue. At most two for each
+  // construct on the stack of those gathering, which the nesting limit bounds.
+  uint16_t targets = 0;
+  // For a block that holds region operations: how deep they nest, within the nesting limit.
+  uint16_t depth = 0;
   // The first of its values that may be used in another block (a chain through `candidates`).
   uint32_t candidates = kNone;
   // The constructs that name it as their merge or continue block (a list in `namedLists`).
@@ -123,6 +124,10 @@ struct BlockState {
   // For the header of a construct done: the block that took the edges entering it.
   uint32_t movedTo = kNone;
 };
+
+// The counts take half a word each: the table holds an entry per block, read for every edge
+// that gathering follows, and 24 bytes to an entry rather than 28 keep more of it in the cache.
+static_assert(2 * limits::kMaxConstructNestingDepth <= UINT16_MAX);
 
 // A construct whose blocks are being gathered, breadth first from the header.
 struct Frame {
@@ -1012,7 +1017,7 @@ zarn::FailureOr<uint32_t> ControlFlowStructurizer::regionDepth(const Frame &fram
   firstCandidates.resize(frame.numbers.size());
   for (size_t i = 0; i < frame.numbers.size(); ++i) {
     const BlockState &state = states[frame.numbers[i]];
-    inner = std::max(inner, state.depth);
+    inner = std::max<uint32_t>(inner, state.depth);
     firstCandidates[i] = state.candidates;
   }
   if (inner >= limits::kMaxConstructNestingDepth) {
@@ -1071,8 +1076,8 @@ void ControlFlowStructurizer::repoint(uint32_t from, uint32_t to, uint32_t index
 
 void ControlFlowStructurizer::countTargets(const Construct &construct, bool gathering) {
   auto count = [&](uint32_t target) {
-    uint32_t &n = states[target].targets;
-    n = gathering ? n + 1 : n - 1;
+    uint16_t &n = states[target].targets;
+    n = static_cast<uint16_t>(gathering ? n + 1 : n - 1);
   };
   count(construct.merge);
   if (construct.isLoop) count(construct.continueTarget);
@@ -1488,9 +1493,9 @@ void ControlFlowStructurizer::finish(const Frame &frame, const Rewrite &rewrite)
   if (!arriving.empty()) absorb(waitingIn[rewrite.landing], arriving);
   uint32_t landing = rewrite.landingNumber;
   BlockState merge = states[construct.merge];
-  uint32_t depth = std::max(rewrite.depth, rewrite.mergeMovesIn ? merge.depth : 0);
+  uint32_t depth = std::max<uint32_t>(rewrite.depth, rewrite.mergeMovesIn ? merge.depth : 0);
   BlockState &landed = states[landing];
-  landed.depth = std::max(landed.depth, depth);
+  landed.depth = static_cast<uint16_t>(std::max<uint32_t>(landed.depth, depth));
   if (rewrite.mergeMovesIn) {
     if (std::optional<uint32_t> other = pendingAt(construct.merge, merge)) {
       constructs[*other].header = landing;
