@@ -112,10 +112,11 @@ struct BlockState {
   // The construct it heads (`started` tells those begun).
   uint32_t pending = kNone;
   // How many constructs still gathering name it as their merge or continue block: a branch
-  // there from a construct nested in them is a break or a continue.
-  uint32_t targets = 0;
-  // For a block that holds region operations: how deep they nest.
-  uint32_t depth = 0;
+  // there from a construct nested in them is a break or a continue. At most two for each
+  // construct on the stack of those gathering, which the nesting limit bounds.
+  uint16_t targets = 0;
+  // For a block that holds region operations: how deep they nest, within the nesting limit.
+  uint16_t depth = 0;
   // The first of its values that may be used in another block (a chain through `candidates`).
   uint32_t candidates = kNone;
   // The constructs that name it as their merge or continue block (a list in `namedLists`).
@@ -123,6 +124,10 @@ struct BlockState {
   // For the header of a construct done: the block that took the edges entering it.
   uint32_t movedTo = kNone;
 };
+
+// The counts take half a word each: the table holds an entry per block, read for every edge
+// that gathering follows, and 24 bytes to an entry rather than 28 keep more of it in the cache.
+static_assert(2 * limits::kMaxConstructNestingDepth <= UINT16_MAX);
 
 // A construct whose blocks are being gathered, breadth first from the header.
 struct Frame {
@@ -303,16 +308,22 @@ class ControlFlowStructurizer {
   static constexpr uint32_t kPrefetchAhead = 6;
   static constexpr size_t kPrefetchBytesBeforeMerge = 1024, kPrefetchBytesAfterMerge = 4096;
   static constexpr size_t kPrefetchBytesOfHeader = 256;
-  void prefetch(const Construct &construct) const {
+  void prefetch(const Construct &construct) {
     auto merge = reinterpret_cast<uintptr_t>(blockOf(construct.merge));
     auto header = reinterpret_cast<uintptr_t>(blockOf(construct.header));
     auto ask = [](uintptr_t address) { prefetchLine(reinterpret_cast<const void *>(address)); };
-    for (size_t offset = 0; offset < kPrefetchBytesBeforeMerge + kPrefetchBytesAfterMerge;
-         offset += kCacheLine)
-      ask(merge - kPrefetchBytesBeforeMerge + offset);
+    uintptr_t begin = merge - kPrefetchBytesBeforeMerge, end = merge + kPrefetchBytesAfterMerge;
+    // Constructs in sequence have their merge blocks close together, so most of the span was
+    // asked for by the construct before: only the rest is asked for now.
+    if (begin >= askedBegin && begin < askedEnd) begin = askedEnd;
+    for (uintptr_t address = begin; address < end; address += kCacheLine) ask(address);
+    askedBegin = merge - kPrefetchBytesBeforeMerge;
+    askedEnd = end;
     for (size_t offset = 0; offset < kPrefetchBytesOfHeader; offset += kCacheLine)
       ask(header + offset);
   }
+  // The span around a merge block that `prefetch` asked for last.
+  uintptr_t askedBegin = 0, askedEnd = 0;
 
   // What `plan` reads of a block gathered, which left the cache long ago: its branch, which holds
   // the uses of its successors, and its values that may leave the construct. Asked for now, they
@@ -1006,7 +1017,7 @@ zarn::FailureOr<uint32_t> ControlFlowStructurizer::regionDepth(const Frame &fram
   firstCandidates.resize(frame.numbers.size());
   for (size_t i = 0; i < frame.numbers.size(); ++i) {
     const BlockState &state = states[frame.numbers[i]];
-    inner = std::max(inner, state.depth);
+    inner = std::max<uint32_t>(inner, state.depth);
     firstCandidates[i] = state.candidates;
   }
   if (inner >= limits::kMaxConstructNestingDepth) {
@@ -1065,8 +1076,8 @@ void ControlFlowStructurizer::repoint(uint32_t from, uint32_t to, uint32_t index
 
 void ControlFlowStructurizer::countTargets(const Construct &construct, bool gathering) {
   auto count = [&](uint32_t target) {
-    uint32_t &n = states[target].targets;
-    n = gathering ? n + 1 : n - 1;
+    uint16_t &n = states[target].targets;
+    n = static_cast<uint16_t>(gathering ? n + 1 : n - 1);
   };
   count(construct.merge);
   if (construct.isLoop) count(construct.continueTarget);
@@ -1482,9 +1493,9 @@ void ControlFlowStructurizer::finish(const Frame &frame, const Rewrite &rewrite)
   if (!arriving.empty()) absorb(waitingIn[rewrite.landing], arriving);
   uint32_t landing = rewrite.landingNumber;
   BlockState merge = states[construct.merge];
-  uint32_t depth = std::max(rewrite.depth, rewrite.mergeMovesIn ? merge.depth : 0);
+  uint32_t depth = std::max<uint32_t>(rewrite.depth, rewrite.mergeMovesIn ? merge.depth : 0);
   BlockState &landed = states[landing];
-  landed.depth = std::max(landed.depth, depth);
+  landed.depth = static_cast<uint16_t>(std::max<uint32_t>(landed.depth, depth));
   if (rewrite.mergeMovesIn) {
     if (std::optional<uint32_t> other = pendingAt(construct.merge, merge)) {
       constructs[*other].header = landing;
