@@ -86,6 +86,10 @@ class DenseIdMap {
  public:
   /// The first array allocated: below this, growing would cost more than it saves.
   static constexpr size_t kMinDenseSlots = 64;
+  /// Ids run densely up to the expected bound, so an array that an id has taken past this
+  /// fraction of it is grown to the whole bound at once: the doublings between would copy the
+  /// array and briefly hold two.
+  static constexpr uint32_t kWholeWayFraction = 8;
 
   DenseIdMap() = default;
 
@@ -191,10 +195,12 @@ class DenseIdMap {
     auto [it, inserted] = sparse_.try_emplace(id, std::forward<Args>(args)...);
     return {&it->second, inserted};
   }
-  // Doubles the array (at least to hold `id`), never past the bound, nor past the expected
-  // bound for an id below it: the last doubling would otherwise zero slots no id takes.
+  // Doubles the array (at least to hold `id`), or takes it to the expected bound from
+  // kWholeWayFraction of it on; never past the bound, nor past the expected bound for an id below
+  // it: the last doubling would otherwise zero slots no id takes.
   [[gnu::noinline]] void grow(uint32_t id) {
     size_t doubled = std::max<size_t>(slots_.size() * 2, kMinDenseSlots);
+    if (id >= expected_ / kWholeWayFraction && id < expected_) doubled = expected_;
     if (id < expected_) doubled = std::min<size_t>(doubled, expected_);
     size_t slots = std::min<size_t>(std::max<size_t>(size_t{id} + 1, doubled), bound_);
     slots_.resize(slots);
