@@ -1531,6 +1531,14 @@ bool needsSplit(Block *header, IsMergeTarget &&isMergeTarget) {
 
 }  // namespace
 
+void BlockGraph::reserve(size_t count) {
+  if (count <= nodes.capacity()) return;
+  zarn::SmallVector<Node, 0> larger;
+  larger.reserve(count);
+  larger.append(nodes.begin(), nodes.end());
+  nodes.swap(larger);
+}
+
 zarn::LogicalResult Deserializer::structurizeControlFlow() {
   if (!options.structurizeControlFlowEnabled) return zarn::success();
   if (mergeInfoByHeader.empty() || !curFunction) return zarn::success();
@@ -1543,9 +1551,11 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
              StringAttr::get(context, LoopOp::getAttributeNames()[0]),
              {},
              {}};
-  // Each construct adds a split header and a landing block at most: the graph grows once, to
-  // what it needs, rather than doubling (copying what it holds) on the way.
-  s.blockGraph.reserve(s.blockGraph.size() + 2 * mergeInfoByHeader.size());
+  // Each selection adds a split header and each construct a landing block at most: the graph
+  // grows once, to what it needs, rather than doubling (copying what it holds) on the way.
+  size_t selections = 0;
+  for (const auto &[header, info] : mergeInfoByHeader) selections += !info.continueTarget;
+  s.blockGraph.reserve(s.blockGraph.size() + selections + mergeInfoByHeader.size());
   (void)splitSelectionHeader();
   ControlFlowStructurizer structurizer(
       body, s.blockGraph, forms, s.constructWorklist, s.crossBlockValues, s.innerBranchBlocks,
