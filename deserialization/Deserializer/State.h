@@ -59,7 +59,8 @@ class BlockGraph {
     return static_cast<uint32_t>(nodes.size() - 1);
   }
   size_t size() const { return nodes.size(); }
-  void reserve(size_t count) { nodes.reserve(count); }
+  // Room for `count` blocks, and no more: growing the list itself would double it.
+  void reserve(size_t count);
   Block *block(uint32_t number) const { return nodes[number].block; }
   zarn::ArrayRef<uint32_t> successors(uint32_t number) const {
     return zarn::ArrayRef<uint32_t>(edges).slice(nodes[number].first, nodes[number].count);
