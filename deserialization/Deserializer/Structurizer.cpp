@@ -275,7 +275,6 @@ class ControlFlowStructurizer {
         unknownLoc(unknownLoc),
         builder(body.getContext()),
         constantName(constantName),
-        branchName(body.getContext()->getOperationName<BranchOp>()),
         undefName(undefName),
         valueName(valueName),
         charge(std::move(charge)) {
@@ -475,18 +474,6 @@ class ControlFlowStructurizer {
   }
 
   Block *blockOf(uint32_t number) const { return graph.block(number); }
-  // A branch to `target` passing `operands`, put at the end of `block`: made straight from the
-  // name looked up once, which costs a third of what the builder's way does.
-  void branchAtEnd(Block *block, Location loc, Block *target, ValueRange operands = {}) {
-    const Value *values = operands.getContiguous();
-    zarn::SmallVector<Value, 4> copied;
-    if (!values && !operands.empty()) {
-      copied.assign(operands.begin(), operands.end());
-      values = copied.data();
-    }
-    block->push_back(Operation::createBranch(loc, branchName, target, values,
-                                             static_cast<unsigned>(operands.size())));
-  }
   // Numbers a block made here.
   uint32_t addBlock(Block *block) {
     states.emplace_back();
@@ -554,7 +541,7 @@ class ControlFlowStructurizer {
   zarn::SmallVector<uint32_t, 8> firstCandidates;
   Location unknownLoc;
   OpBuilder builder;
-  OperationName constantName, branchName, undefName;
+  OperationName constantName, undefName;
   StringAttr valueName;
   zarn::SmallVector<Construct, kInlineConstructs> constructs;
   // What is known of each block, by number.
@@ -1349,7 +1336,7 @@ void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite)
       if (headerEnteredOutsideOnly || !isMember(use.getOwner()->getBlock()))
         use.set(rewrite.landing);
   if (rewrite.loopEntry)
-    branchAtEnd(rewrite.loopEntry, loc, rewrite.header, rewrite.landing->getArguments());
+    BranchOp::createAtEnd(rewrite.loopEntry, loc, rewrite.header, rewrite.landing->getArguments());
   ValueRange results = rewrite.op->getResults();
   if (rewrite.hasExits) {
     // Where the region was left decides where control goes on.
@@ -1366,10 +1353,10 @@ void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite)
                      results.take_front(rewrite.numMergeArgs), cases, BlockRange(exits),
                      caseOperands);
   } else if (rewrite.mergeEnteredOutside) {
-    branchAtEnd(rewrite.landing, loc, merge, results.take_front(rewrite.numMergeArgs));
+    BranchOp::createAtEnd(rewrite.landing, loc, merge, results.take_front(rewrite.numMergeArgs));
   }
   if (rewrite.headerIsEntry) {
-    branchAtEnd(header, loc, rewrite.landing);
+    BranchOp::createAtEnd(header, loc, rewrite.landing);
     graph.setSuccessors(construct.header, rewrite.landingNumber);
   }
   // The results used outside may leave the constructs around this one in turn: a chain carried
@@ -1587,9 +1574,7 @@ zarn::LogicalResult Deserializer::splitSelectionHeader() {
   // place: both keep their memory for the next body.
   constructWorklist.swap(mergeInfoByHeader);
   size_t count = constructWorklist.size();
-  // Every header is a block of this body, so each new branch has the body's location; name and
-  // location are looked up once, and the branch goes straight to the end of its block.
-  OperationName branchName = context->getOperationName<BranchOp>();
+  // Every header is a block of this body, so each new branch has the body's location.
   Location bodyLoc = curFunction->getBody().getLoc();
   for (size_t i = 0; i < count; ++i) {
     // Buys 4% structurizing nested constructs at 8x: the headers were made long ago, so each is
@@ -1603,7 +1588,7 @@ zarn::LogicalResult Deserializer::splitSelectionHeader() {
       continue;
     // The entry keeps its place, under the block that now holds the branch.
     Block *key = header->splitBlock(&header->back());
-    header->push_back(Operation::createBranch(bodyLoc, branchName, key, nullptr, 0));
+    BranchOp::createAtEnd(header, bodyLoc, key);
     uint32_t keyNumber = blockGraph.add(key);
     blockGraph.moveSuccessors(info.headerNumber, keyNumber);
     blockGraph.setSuccessors(info.headerNumber, keyNumber);

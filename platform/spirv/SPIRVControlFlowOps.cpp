@@ -114,17 +114,31 @@ void BranchOp::build(OpBuilder&, OperationState& state, Block* target, ValueRang
   state.addSuccessors(target, targetOperands);
 }
 
-BranchOp BranchOp::create(OpBuilder& builder, Location loc, Block* target,
-                          ValueRange targetOperands) {
-  OperationName name = builder.getContext()->getOperationName<BranchOp>();
+namespace {
+// A branch in no block; operands that do not lie in one array are copied into one first.
+Operation* makeBranch(Location loc, Block* target, ValueRange targetOperands) {
+  OperationName name = loc.getContext()->getOperationName<BranchOp>();
   const Value* values = targetOperands.getContiguous();
   zarn::SmallVector<Value, 4> copied;
   if (!values && !targetOperands.empty()) {
     copied.assign(targetOperands.begin(), targetOperands.end());
     values = copied.data();
   }
-  return BranchOp(builder.insert(Operation::createBranch(
-      loc, name, target, values, static_cast<unsigned>(targetOperands.size()))));
+  return Operation::createBranch(loc, name, target, values,
+                                 static_cast<unsigned>(targetOperands.size()));
+}
+}  // namespace
+
+BranchOp BranchOp::create(OpBuilder& builder, Location loc, Block* target,
+                          ValueRange targetOperands) {
+  return BranchOp(builder.insert(makeBranch(loc, target, targetOperands)));
+}
+
+BranchOp BranchOp::createAtEnd(Block* block, Location loc, Block* target,
+                               ValueRange targetOperands) {
+  Operation* op = makeBranch(loc, target, targetOperands);
+  block->push_back(op);
+  return BranchOp(op);
 }
 
 zarn::ArrayRef<zarn::StringRef> BranchConditionalOp::getAttributeNames() {

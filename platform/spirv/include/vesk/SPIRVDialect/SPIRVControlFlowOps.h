@@ -85,6 +85,10 @@ class VESK_SPIRV_DIALECT_API BranchOp : public ::vesk::Op<BranchOp> {
   // these by the million, through the IR core's branch path.
   static BranchOp create(OpBuilder& builder, Location loc, Block* target,
                          ValueRange targetOperands = {});
+  // The same, put at the end of `block` without a builder, which costs a third of the builder's
+  // way: the structurizer ends thousands of blocks it has made or split so.
+  static BranchOp createAtEnd(Block* block, Location loc, Block* target,
+                              ValueRange targetOperands = {});
 
   Block* getTarget() const { return getOperation()->getSuccessor(0); }
   OperandRange getTargetOperands() const { return getOperation()->getSuccessorOperands(0); }
