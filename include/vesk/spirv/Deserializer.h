@@ -117,10 +117,12 @@ class DecorationTable {
   DecorationList &operator[](uint32_t id) {
     auto [slot, inserted] = index_.try_emplace(id);
     if (!inserted) return entryAt(*slot).second;
-    size_t chunk = chunkOf(size_);
+    // A 32-bit id has one entry at most, so the index of a new one fits in 32 bits.
+    auto index = static_cast<uint32_t>(size_++);
+    size_t chunk = chunkOf(index);
     if (!chunks_[chunk]) chunks_[chunk] = std::make_unique<Entry[]>(size_t{1} << chunk);
-    *slot = static_cast<uint32_t>(size_);
-    Entry &entry = entryAt(size_++);
+    *slot = index;
+    Entry &entry = entryAt(index);
     entry.first = id;
     return entry.second;
   }
@@ -135,10 +137,10 @@ class DecorationTable {
   // capacity of a vector that doubles, but growing moves no list. One entry per 32-bit id at most
   // fills chunks 0 to 32.
   static constexpr size_t kChunks = 33;
-  static size_t chunkOf(uint64_t index) { return std::bit_width(index + 1) - 1; }
-  Entry &entryAt(uint64_t index) const {
+  static size_t chunkOf(uint32_t index) { return std::bit_width(uint64_t{index} + 1) - 1; }
+  Entry &entryAt(uint32_t index) const {
     size_t chunk = chunkOf(index);
-    return chunks_[chunk][index + 1 - (uint64_t{1} << chunk)];
+    return chunks_[chunk][uint64_t{index} + 1 - (uint64_t{1} << chunk)];
   }
 
   zarn::DenseIdMap<uint32_t> index_;
