@@ -253,7 +253,8 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   zarn::LogicalResult decodeItem(const decoders::Layout &layout, const decoders::Item &item,
                                  zarn::ArrayRef<uint32_t> words, size_t &wordIndex,
                                  decoders::DecodedOperation &decoded);
-  // An operand item, which the layout's loop reads itself: most items are one.
+  // An operand item, which the layout's loop reads itself, as it does the operand tail: most
+  // items are one of the two.
   zarn::LogicalResult decodeOperand(uint32_t id, decoders::DecodedOperation &decoded);
 
   // Functions, blocks and control flow.
