@@ -146,7 +146,7 @@ StringAttr Deserializer::State::getDecorationAttrName(Decoration decoration) {
       zarn::convertToSnakeFromCamelCase(stringifyDecoration(decoration)));
 }
 
-Deserializer::State::DecorationNames Deserializer::State::getDecorationNames(uint8_t rowNumber) {
+Deserializer::State::DecorationNames Deserializer::State::makeDecorationNames(uint8_t rowNumber) {
   if (rowNumber >= decorationRowNames.size()) decorationRowNames.resize(rowNumber + 1);
   DecorationNames &names = decorationRowNames[rowNumber];
   if (!names.attrName) {
@@ -227,7 +227,8 @@ zarn::LogicalResult Deserializer::State::processUnitDecoration(zarn::ArrayRef<ui
                                                                zarn::StringRef name) {
   if (words.size() != kUnitDecorationWords)
     return emitError(d.unknownLoc, "OpDecorate with ") << name << " needs a single target <id>";
-  d.decorations[words[0]].set(attrName, d.opBuilder.getUnitAttr());
+  if (!unitAttr) unitAttr = d.opBuilder.getUnitAttr();
+  d.decorations[words[0]].set(attrName, unitAttr);
   return zarn::success();
 }
 

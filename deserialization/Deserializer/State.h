@@ -254,7 +254,8 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   zarn::LogicalResult decodeItem(const decoders::Layout &layout, const decoders::Item &item,
                                  zarn::ArrayRef<uint32_t> words, size_t &wordIndex,
                                  decoders::DecodedOperation &decoded);
-  // An operand item, which the layout's loop reads itself: most items are one.
+  // An operand item, which the layout's loop reads itself, as it does the operand tail: most
+  // items are one of the two.
   zarn::LogicalResult decodeOperand(uint32_t id, decoders::DecodedOperation &decoded);
 
   // Functions, blocks and control flow.
@@ -387,9 +388,17 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
     StringAttr attrName;
   };
   // Those of the decoration of row `rowNumber` (from 1) of processDecoration's table, looked up
-  // once per run and kept by row number: a decoration then costs no lookup of either.
-  DecorationNames getDecorationNames(uint8_t rowNumber);
+  // once per run and kept by row number: a decoration then costs no lookup of either. Those kept
+  // are read inline, without a call.
+  DecorationNames getDecorationNames(uint8_t rowNumber) {
+    if (rowNumber < decorationRowNames.size() && decorationRowNames[rowNumber].attrName)
+      return decorationRowNames[rowNumber];
+    return makeDecorationNames(rowNumber);
+  }
+  DecorationNames makeDecorationNames(uint8_t rowNumber);
   zarn::SmallVector<DecorationNames, 0> decorationRowNames;
+  // The value of every unit decoration, made at the first: a call into the context each saved.
+  UnitAttr unitAttr;
   // The operation and attribute names of a global variable, made at the first one.
   struct GlobalVariableAttrNames {
     OperationName op;

@@ -76,9 +76,14 @@ zarn::LogicalResult Deserializer::State::decodeLayout(const Layout &layout,
   DecodedOperation decoded{names.itemNames.data(), {}, {}};
   for (const Item &item : layout.items) {
     if (wordIndex == words.size()) break;
-    // The commonest item, read here without a call.
+    // The commonest items, read here without a call.
     if (item.kind == ItemKind::Operand) {
       if (failed(decodeOperand(words[wordIndex++], decoded))) return zarn::failure();
+      continue;
+    }
+    if (item.kind == ItemKind::OperandTail) {
+      for (; wordIndex < words.size(); ++wordIndex)
+        if (failed(decodeOperand(words[wordIndex], decoded))) return zarn::failure();
       continue;
     }
     if (failed(decodeItem(layout, item, words, wordIndex, decoded))) return zarn::failure();
@@ -101,12 +106,7 @@ zarn::LogicalResult Deserializer::State::decodeItem(const Layout &layout, const 
     decoded.attributes.push_back(NamedAttribute(name, value));
   };
   auto addOperand = [&](uint32_t id) { return decodeOperand(id, decoded); };
-  // The two lists take every remaining word; every other item takes one.
-  if (item.kind == ItemKind::OperandTail) {
-    for (; wordIndex < words.size(); ++wordIndex)
-      if (failed(addOperand(words[wordIndex]))) return zarn::failure();
-    return zarn::success();
-  }
+  // The literal list takes every remaining word; every other item here takes one.
   if (item.kind == ItemKind::LiteralI32Array) {
     addAttribute(itemName, literalArray(d.opBuilder, words.drop_front(wordIndex)));
     wordIndex = words.size();

@@ -97,14 +97,20 @@ void StorageTable::grow() {
   // Only the tags say whether a slot is full: the rest is written before it is read.
   std::memset(tags, kEmptyTag, capacity);
   mask = capacity - 1;
+  // Copies of the members the loop writes through, which the compiler must otherwise assume the
+  // stores may change and reload every slot.
+  BaseStorage** newStorages = storages;
+  uint32_t* newHashes = hashes;
+  uint8_t* newTags = tags;
+  size_t newMask = mask;
   for (size_t i = 0; i < oldCapacity; ++i) {
     if (oldTags[i] == kEmptyTag) continue;
     // The tag came from the hash's top bits, which the kept 32 do not hold, so it moves as is.
-    size_t slot = oldHashes[i] & mask;
-    while (tags[slot] != kEmptyTag) slot = (slot + 1) & mask;
-    storages[slot] = oldStorages[i];
-    hashes[slot] = oldHashes[i];
-    tags[slot] = oldTags[i];
+    size_t slot = oldHashes[i] & newMask;
+    while (newTags[slot] != kEmptyTag) slot = (slot + 1) & newMask;
+    newStorages[slot] = oldStorages[i];
+    newHashes[slot] = oldHashes[i];
+    newTags[slot] = oldTags[i];
   }
   std::free(oldStorages);
 }
