@@ -813,7 +813,9 @@ zarn::LogicalResult ControlFlowStructurizer::checkEdges(const Frame &frame) {
     // The others are entered from the construct alone.
     if (asGathered) break;
   }
-  if (!construct.isLoop && !header->isEntryBlock() && header->getNumArguments() != 0)
+  // Arguments first: they are on the header itself, and most headers have none, which spares
+  // reading where the header lies to tell whether it is the entry.
+  if (!construct.isLoop && header->getNumArguments() != 0 && !header->isEntryBlock())
     return emitError(header->getArgument(0).getLoc(),
                      "failed control flow structurization: block argument has uses outside of "
                      "the enclosing selection/loop construct");
@@ -1512,7 +1514,8 @@ void ControlFlowStructurizer::finish(const Frame &frame, const Rewrite &rewrite)
 template <typename IsMergeTarget>
 bool needsSplit(Block *header, IsMergeTarget &&isMergeTarget) {
   if (header->empty() || !header->back().getName().isTerminator()) return false;
-  bool hasPhis = !header->isEntryBlock() && header->getNumArguments() != 0;
+  // Arguments first, as in gathering: most headers have none.
+  bool hasPhis = header->getNumArguments() != 0 && !header->isEntryBlock();
   return hasPhis || &header->front() != &header->back() || isMergeTarget();
 }
 
