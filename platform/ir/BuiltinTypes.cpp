@@ -203,19 +203,13 @@ VectorType VectorType::get(zarn::ArrayRef<int64_t> shape, Type elementType) {
 // SignatureType: FunctionType, GraphType
 //===----------------------------------------------------------------------===//
 
-// Types read through an accessor are gathered first, so that a key always hashes the same.
-static zarn::ArrayRef<Type> contiguous(TypeRange types, zarn::SmallVectorImpl<Type>& storage) {
-  if (const Type* data = types.getContiguous()) return zarn::ArrayRef<Type>(data, types.size());
-  storage.append(types.begin(), types.end());
-  return storage;
-}
-
 static detail::FunctionTypeStorage* getSignature(VeskContext* ctx, unsigned kind, TypeRange inputs,
                                                  TypeRange results) {
+  // Types read through an accessor are gathered first, so that a key always hashes the same.
   zarn::SmallVector<Type, 8> inputStorage, resultStorage;
   return ctx->getUniquer().get<detail::FunctionTypeStorage>(
-      kind, detail::FunctionTypeStorage::KeyTy(contiguous(inputs, inputStorage),
-                                               contiguous(results, resultStorage)));
+      kind, detail::FunctionTypeStorage::KeyTy(inputs.gather(inputStorage),
+                                               results.gather(resultStorage)));
 }
 
 FunctionType FunctionType::get(VeskContext* ctx, TypeRange inputs, TypeRange results) {

@@ -115,17 +115,13 @@ void BranchOp::build(OpBuilder&, OperationState& state, Block* target, ValueRang
 }
 
 namespace {
-// A branch in no block; operands that do not lie in one array are copied into one first.
+// A branch in no block.
 Operation* makeBranch(Location loc, Block* target, ValueRange targetOperands) {
   OperationName name = loc.getContext()->getOperationName<BranchOp>();
-  const Value* values = targetOperands.getContiguous();
-  zarn::SmallVector<Value, 4> copied;
-  if (!values && !targetOperands.empty()) {
-    copied.assign(targetOperands.begin(), targetOperands.end());
-    values = copied.data();
-  }
-  return Operation::createBranch(loc, name, target, values,
-                                 static_cast<unsigned>(targetOperands.size()));
+  zarn::SmallVector<Value, 4> storage;
+  zarn::ArrayRef<Value> values = targetOperands.gather(storage);
+  return Operation::createBranch(loc, name, target, values.data(),
+                                 static_cast<unsigned>(values.size()));
 }
 }  // namespace
 

@@ -39,14 +39,10 @@ void MergeOp::build(OpBuilder&, OperationState& state, ValueRange operands) {
 MergeOp MergeOp::create(OpBuilder& builder, Location loc, ValueRange operands) {
   OperationName name = builder.getContext()->getOperationName<MergeOp>();
   // A merge has no result, successor or region: the leaf path makes it with the least work.
-  const Value* values = operands.getContiguous();
-  zarn::SmallVector<Value, 4> copied;
-  if (!values && !operands.empty()) {
-    copied.assign(operands.begin(), operands.end());
-    values = copied.data();
-  }
+  zarn::SmallVector<Value, 4> storage;
+  zarn::ArrayRef<Value> values = operands.gather(storage);
   return MergeOp(builder.insert(Operation::createLeaf(
-      loc, name, Type(), values, static_cast<unsigned>(operands.size()), DictionaryAttr())));
+      loc, name, Type(), values.data(), static_cast<unsigned>(values.size()), DictionaryAttr())));
 }
 
 //===--- SelectionOp ---===//

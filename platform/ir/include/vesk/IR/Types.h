@@ -187,6 +187,13 @@ class TypeRange {
   const Type* getContiguous() const {
     return accessor_ ? nullptr : static_cast<const Type*>(base_);
   }
+  // The types as one array: the one behind the range, or a copy of them put in `storage`.
+  zarn::ArrayRef<Type> gather(zarn::SmallVectorImpl<Type>& storage) const {
+    if (const Type* types = getContiguous(); types || empty())
+      return zarn::ArrayRef<Type>(types, count_);
+    storage.assign(begin(), end());
+    return storage;
+  }
   zarn::SmallVector<Type, 4> vec() const {
     zarn::SmallVector<Type, 4> out;
     out.reserve(count_);

@@ -530,6 +530,13 @@ class VESK_IR_API ValueRange
   const Value* getContiguous() const {
     return base.kind == Kind::Values ? static_cast<const Value*>(base.ptr) : nullptr;
   }
+  // The values as one array: the one behind the range, or a copy of them put in `storage`.
+  zarn::ArrayRef<Value> gather(zarn::SmallVectorImpl<Value>& storage) const {
+    if (const Value* values = getContiguous(); values || empty())
+      return zarn::ArrayRef<Value>(values, size());
+    storage.assign(begin(), end());
+    return storage;
+  }
 };
 
 Type ValueTypeRange::elementAt(detail::ValueRangeBase base, std::ptrdiff_t index) {
