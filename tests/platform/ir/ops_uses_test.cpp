@@ -6,7 +6,23 @@
 namespace vesk::testing {
 namespace {
 
-using UsesTest = IRTest;
+class UsesTest : public IRTest {
+ protected:
+  struct BranchScene {
+    Block *entry, *left, *right;
+    Value a, b;
+  };
+  // Three blocks of `region`: the entry, which defines two values, and two to branch to.
+  BranchScene branchScene(Region& region) {
+    Type i32 = builder.getI32Type();
+    Block* entry = region.emplaceBlock();
+    Block* left = region.emplaceBlock();
+    Block* right = region.emplaceBlock();
+    Value a = make("test.a", {.results = {i32}}, entry)->getResult(0);
+    Value b = make("test.b", {.results = {i32}}, entry)->getResult(0);
+    return {entry, left, right, a, b};
+  }
+};
 
 std::vector<unsigned> operandNumbersOf(Value value) {
   std::vector<unsigned> numbers;
@@ -51,13 +67,8 @@ TEST_F(UsesTest, ReplacingUsesMovesThemBetweenLists) {
 }
 
 TEST_F(UsesTest, SuccessorOperandsFollowThePlainOperands) {
-  Type i32 = builder.getI32Type();
   Region region;
-  Block* entry = region.emplaceBlock();
-  Block* left = region.emplaceBlock();
-  Block* right = region.emplaceBlock();
-  Value a = make("test.a", {.results = {i32}}, entry)->getResult(0);
-  Value b = make("test.b", {.results = {i32}}, entry)->getResult(0);
+  auto [entry, left, right, a, b] = branchScene(region);
   Operation* br = make(
       "test.br",
       {.operands = {a}, .successors = {left, right, left}, .successorOperands = {{b, b}, {}, {a}}},
@@ -86,13 +97,8 @@ TEST_F(UsesTest, SuccessorOperandsFollowThePlainOperands) {
 }
 
 TEST_F(UsesTest, ReplacedBranchPassesValuesAndKeepsTheRest) {
-  Type i32 = builder.getI32Type();
   Region region;
-  Block* entry = region.emplaceBlock();
-  Block* left = region.emplaceBlock();
-  Block* right = region.emplaceBlock();
-  Value a = make("test.a", {.results = {i32}}, entry)->getResult(0);
-  Value b = make("test.b", {.results = {i32}}, entry)->getResult(0);
+  auto [entry, left, right, a, b] = branchScene(region);
   NamedAttribute weight = builder.getNamedAttr("weight", builder.getI32IntegerAttr(7));
   Operation* br =
       make("test.br", {.operands = {a}, .attrs = {weight}, .successors = {left, right}}, entry);
