@@ -31,7 +31,11 @@ Deserializer::Deserializer(zarn::ArrayRef<uint32_t> binary, VeskContext *context
     : binary(binary),
       context(context),
       unknownLoc(UnknownLoc::get(context)),
-      module(createModuleOp()),
+      memory(context),
+      module([this] {
+        ModuleMemory::Use use(memory);
+        return createModuleOp();
+      }()),
       opBuilder(module->getOperation()->getRegion(0)),
       options(options),
       state(std::make_unique<State>(*this)) {
@@ -83,6 +87,7 @@ zarn::LogicalResult Deserializer::processHeader() {
 }
 
 zarn::LogicalResult Deserializer::deserialize() {
+  ModuleMemory::Use use(memory);
   if (zarn::failed(processHeader())) return zarn::failure();
 
   Opcode opcode;

@@ -30,14 +30,28 @@ void Block::operator delete(void* block, size_t size) {
 
 Block* Block::create(VeskContext* context) {
   if (!context) return new Block();
-  detail::OperationPool& pool = detail::contextImpl(context).operationPool;
+  detail::OperationPool& pool = *detail::contextImpl(context).currentPool;
   auto* prefix = static_cast<BlockPrefix*>(pool.allocate(sizeof(BlockPrefix) + sizeof(Block)));
   prefix->pool = &pool;
-  return new (prefix + 1) Block();
+  auto* block = new (prefix + 1) Block();
+  block->pooled = true;
+  block->detachedFromPool = true;
+  ++pool.detachedBlocks;
+  return block;
 }
 
 Block::~Block() {
   if (getParent()) remove();
+  if (pooled) {
+    auto& pool = detail::OperationPool::of(getMemoryPool());
+    if (detachedFromPool) --pool.detachedBlocks;
+    if (spilledIndex != kNotSpilled) {
+      Block* last = pool.spilledBlocks.back();
+      pool.spilledBlocks[spilledIndex] = last;
+      last->spilledIndex = spilledIndex;
+      pool.spilledBlocks.pop_back();
+    }
+  }
   if (detail::IRDestroyer::blockIsBare(this)) return;
   detail::IRDestroyer destroyer;
   destroyer.addBlockContents(this);
@@ -73,15 +87,25 @@ void Block::updateOrderIfNeeded() const {
 // Arguments
 //===--------------------------------------------------------------------===//
 
+void Block::noteArgumentsGrew() {
+  // More than the one argument held in the block means an array on the heap.
+  if (!pooled || spilledIndex != kNotSpilled || arguments.capacity() <= 1) return;
+  auto& spilled = detail::OperationPool::of(getMemoryPool()).spilledBlocks;
+  spilledIndex = static_cast<uint32_t>(spilled.size());
+  spilled.push_back(this);
+}
+
 BlockArgument Block::addArgument(Type type, Location loc) {
   auto* impl = detail::newBlockArgument(type, this, static_cast<uint32_t>(arguments.size()), loc);
   arguments.push_back(BlockArgument(impl));
+  noteArgumentsGrew();
   return arguments.back();
 }
 
 void Block::addArguments(TypeRange types, zarn::ArrayRef<Location> locs) {
   assert(types.size() == locs.size() && "one location per argument");
   arguments.reserve(arguments.size() + types.size());
+  noteArgumentsGrew();
   for (size_t i = 0; i < types.size(); ++i) addArgument(types[i], locs[i]);
 }
 
@@ -89,6 +113,7 @@ BlockArgument Block::insertArgument(unsigned index, Type type, Location loc) {
   assert(index <= arguments.size());
   auto* impl = detail::newBlockArgument(type, this, index, loc);
   arguments.insert(arguments.begin() + index, BlockArgument(impl));
+  noteArgumentsGrew();
   for (size_t i = index + 1; i < arguments.size(); ++i)
     arguments[i].getImpl()->index = static_cast<uint32_t>(i);
   return arguments[index];

@@ -36,6 +36,10 @@ struct ResizedOperands {
 
 struct VeskContextImpl {
   explicit VeskContextImpl(VeskContext* context) : uniquer(context, allocator) {}
+  ~VeskContextImpl() {
+    // Each unlinks itself.
+    while (modulePools) delete modulePools;
+  }
 
   // The allocator outlives the uniquer's tables: it is declared first.
   StorageAllocator allocator;
@@ -59,9 +63,13 @@ struct VeskContextImpl {
   uint64_t stringMarksGiven = 0;
   bool stringMarkLent = false;
 
-  // The memory of operations and block arguments. IR must be erased before its context dies;
-  // what is left then loses this memory unvisited (its blocks are not freed).
+  // The memory of operations, blocks and block arguments. IR must be erased before its context
+  // dies; what is left then loses this memory unvisited.
   OperationPool operationPool;
+  // Where new IR takes its memory: this context's pool, or a ModuleMemory's while one is in use.
+  OperationPool* currentPool = &operationPool;
+  // The pools of ModuleMemory handles, and of their IR not yet erased.
+  OperationPool* modulePools = nullptr;
   // Rare: only setOperands makes entries; the operation's header has no room for them.
   zarn::DenseMap<const Operation*, ResizedOperands> resizedOperands;
 

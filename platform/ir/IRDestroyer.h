@@ -12,14 +12,17 @@
 
 namespace vesk::detail {
 
-// Block arguments live in the pool of their location's context.
+// Block arguments live in the pool of their block, or in their context's for a block of none.
 inline BlockArgumentImpl* newBlockArgument(Type type, Block* owner, uint32_t number, Location loc) {
-  void* mem = contextImpl(loc.getContext()).operationPool.allocate(sizeof(BlockArgumentImpl));
+  MemoryPool* pool = owner->getMemoryPool();
+  OperationPool& home =
+      pool ? OperationPool::of(pool) : contextImpl(loc.getContext()).operationPool;
+  void* mem = home.allocate(sizeof(BlockArgumentImpl));
   return new (mem) BlockArgumentImpl(type, owner, number, loc);
 }
 inline void deleteBlockArgument(BlockArgument arg) {
   auto* impl = static_cast<BlockArgumentImpl*>(arg.getImpl());
-  OperationPool& pool = contextImpl(impl->loc.getContext()).operationPool;
+  OperationPool& pool = OperationPool::of(poolOfSegment(impl));
   impl->~BlockArgumentImpl();
   pool.deallocate(impl, sizeof(BlockArgumentImpl));
 }
@@ -37,21 +40,17 @@ class IRDestroyer {
   // Frees an operation without regions (or whose regions were taken) after dropping every use
   // of it and by it.
   static void freeOperation(Operation* op);
+  // Frees every object of a pool that holdsOnlyOneTree() at once.
+  static void freeWholePool(OperationPool& pool);
 
   static bool blockIsBare(const Block* block) {
     return block->use_empty() && block->arguments.empty() && block->operations.empty();
   }
 
  private:
-  static OperationPool& poolOf(Operation* op) {
-    return contextImpl(op->getContext()).operationPool;
-  }
+  static OperationPool& poolOf(Operation* op) { return OperationPool::of(op->getMemoryPool()); }
   // Defined (inline) in Operation.cpp only.
   static inline void freeOperation(Operation* op, OperationPool& pool);
-
-  // Everything freed together lives in one context: its pool is found once, from the first
-  // operation.
-  OperationPool* pool = nullptr;
 
   // Ends of chains of unlinked nodes (see IList::takeAll): the last operation of each chain of
   // operations, the head of each chain of blocks; a chain per level of nesting that is

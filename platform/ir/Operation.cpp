@@ -60,7 +60,9 @@ namespace {
   size_t operandsOffset =
       alignUp(startsOffset + numSuccessors * sizeof(uint32_t), alignof(OpOperand));
   size_t total = prefix + operandsOffset + numOperands * sizeof(OpOperand);
-  char* mem = static_cast<char*>(impl.operationPool.allocate(total));
+  detail::OperationPool& pool = *impl.currentPool;
+  char* mem = static_cast<char*>(pool.allocate(total));
+  ++pool.detachedOps;
 
   auto* results = reinterpret_cast<detail::OpResultImpl*>(mem + prefix);
   if (const Type* types = resultTypes.getContiguous()) {
@@ -72,6 +74,10 @@ namespace {
   }
   auto* op = new (mem + prefix)
       Operation(loc, name, numResults, numSuccessors, numRegions, numOperands, attrs);
+  if (total > detail::OperationPool::kMaxPooledBytes) [[unlikely]] {
+    op->largeAllocation = true;
+    for (unsigned i = 0; i < numResults; ++i) (results - 1 - i)->inLargeAllocation = true;
+  }
   for (unsigned i = 0; i < numRegions; ++i)
     new (op->base() + regionsOffset() + i * sizeof(Region)) Region(op);
   if (numSuccessors != 0) {
@@ -93,6 +99,14 @@ Operation::~Operation() {
       ::operator delete(entry->second.array);
     table.erase(entry);
   }
+}
+
+detail::MemoryPool* Operation::largeAllocationPool() const {
+  return detail::OperationPool::ofLarge(firstResult() + 1 - numResults);
+}
+
+detail::MemoryPool* detail::poolOfLargeResult(const ValueImpl* value) {
+  return static_cast<const OpResultImpl*>(value)->getOwner()->getMemoryPool();
 }
 
 OpOperand* Operation::resizedOperandArray() const {
@@ -280,6 +294,8 @@ void Operation::resetOperands(ValueRange values) {
       table.try_emplace(this, detail::ResizedOperands{inlineArray, numOperands, numOperands})
           .first->second;
   operandsResized = true;
+  // Freeing the pool whole would lose the table's entry and the array.
+  detail::linkAcrossPools(getMemoryPool(), nullptr);
   if (values.size() > record.capacity) {
     if (record.array != inlineArray) ::operator delete(record.array);
     record.array = static_cast<OpOperand*>(::operator new(values.size() * sizeof(OpOperand)));
@@ -395,6 +411,11 @@ void Operation::destroy() {
     detail::IRDestroyer::freeOperation(this);
     return;
   }
+  if (auto& pool = detail::OperationPool::of(getMemoryPool());
+      detachedFromPool && pool.holdsOnlyOneTree()) {
+    detail::IRDestroyer::freeWholePool(pool);
+    return;
+  }
   detail::IRDestroyer destroyer;
   destroyer.addOperation(this);
   destroyer.run();
@@ -494,7 +515,8 @@ static_assert(sizeof(Operation) % alignof(OpOperand) == 0,
 [[gnu::always_inline]] inline void IRDestroyer::freeOperation(Operation* op, OperationPool& pool) {
   // Most operations are leaves, whose operands follow the header and whose size is their counts':
   // freed without the offsets of the records that they lack.
-  if (op->numRegions == 0 && op->numSuccessors == 0 && !op->operandsResized) [[likely]] {
+  if (op->numRegions == 0 && op->numSuccessors == 0 && !op->operandsResized &&
+      !op->detachedFromPool) [[likely]] {
     auto* operands = reinterpret_cast<OpOperand*>(op->base() + Operation::regionsOffset());
     for (unsigned i = 0; i < op->numOperands; ++i) operands[i].dropBeforeFree();
     OpResultImpl* result = op->firstResult();
@@ -504,6 +526,7 @@ static_assert(sizeof(Operation) % alignof(OpOperand) == 0,
                     prefix + sizeof(Operation) + op->numOperands * sizeof(OpOperand));
     return;
   }
+  if (op->detachedFromPool) --pool.detachedOps;
   for (OpOperand& operand : op->getOpOperands()) operand.dropBeforeFree();
   for (BlockOperand& successor : op->getBlockOperands()) successor.dropBeforeFree();
   OpResultImpl* result = op->firstResult();
@@ -518,6 +541,14 @@ static_assert(sizeof(Operation) % alignof(OpOperand) == 0,
 
 void IRDestroyer::freeOperation(Operation* op) { freeOperation(op, poolOf(op)); }
 
+void IRDestroyer::freeWholePool(OperationPool& pool) {
+  // The blocks and operations need nothing of their destructors but the arrays of arguments that
+  // outgrew a block, and a pool that holds only one tree has no resized operand array.
+  for (Block* block : pool.spilledBlocks) block->arguments.~SmallVector();
+  pool.freeMemory();
+  if (!pool.held) delete &pool;
+}
+
 void IRDestroyer::run() {
   while (true) {
     if (!opChains.empty()) {
@@ -527,10 +558,9 @@ void IRDestroyer::run() {
         opChains.back() = prev;
       else
         opChains.pop_back();
-      if (!pool) pool = &poolOf(op);
       if (op->numRegions != 0)
         for (unsigned i = 0; i < op->numRegions; ++i) addRegionBlocks(op->getRegion(i));
-      freeOperation(op, *pool);
+      freeOperation(op, poolOf(op));
       continue;
     }
     if (!blockChains.empty()) {

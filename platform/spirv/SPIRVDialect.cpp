@@ -26,7 +26,7 @@ constexpr zarn::StringRef kModuleAttributeNames[] = {"addressing_model", "memory
 zarn::ArrayRef<zarn::StringRef> ModuleOp::getAttributeNames() { return kModuleAttributeNames; }
 
 void ModuleOp::build(OpBuilder&, OperationState& state, std::optional<zarn::StringRef> name) {
-  state.addRegion()->push_back(new Block());
+  state.addRegion()->push_back(Block::create(state.getContext()));
   if (name) state.addAttribute("sym_name", StringAttr::get(state.getContext(), *name));
 }
 

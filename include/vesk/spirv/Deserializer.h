@@ -12,6 +12,7 @@
 #include "vesk/IR/Builders.h"
 #include "vesk/IR/BuiltinAttributes.h"
 #include "vesk/IR/Location.h"
+#include "vesk/IR/ModuleMemory.h"
 #include "vesk/IR/NamedAttrList.h"
 #include "vesk/IR/OpDefinition.h"
 #include "vesk/IR/Value.h"
@@ -301,6 +302,8 @@ class VESK_SPIRV_API Deserializer {
   uint32_t curOffset = 0;
   VeskContext *context;
   Location unknownLoc;
+  // The module's own memory (see ModuleMemory.h): erasing the module frees it at once.
+  ModuleMemory memory;
   OwningOpRef<ModuleOp> module;
   std::optional<FuncOp> curFunction;
   std::optional<GraphARMOp> curGraph;

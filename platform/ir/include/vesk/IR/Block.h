@@ -155,8 +155,17 @@ class VESK_IR_API Block : public detail::IRObjectWithUseList<BlockOperand>,
 
   void print(std::ostream& os);
 
-  // Called by the operation list after an insertion.
+  // Called by the operation list after an insertion and after a removal.
   inline void listNodeAdded(Operation* op);
+  inline void listNodeRemoved(Operation* op);
+
+  // Used by the IR's own code: the pool of this block's memory, null for a block made with
+  // `new` or as a variable, and whether that pool counts it as detached (see ModuleMemory.h).
+  detail::MemoryPool* getMemoryPool() const {
+    return pooled ? detail::poolOfSegment(this) : nullptr;
+  }
+  bool isDetachedFromPool() const { return detachedFromPool; }
+  void setDetachedFromPool(bool detached) { detachedFromPool = detached; }
   // Numbers the operations again when an insertion left them unordered.
   void updateOrderIfNeeded() const;
 
@@ -164,13 +173,32 @@ class VESK_IR_API Block : public detail::IRObjectWithUseList<BlockOperand>,
   friend class detail::IRDestroyer;
   void eraseArgumentsWhere(const std::vector<bool>& erase);
 
+  // Keeps the pool's list of blocks whose arguments moved to the heap (OperationPool.h).
+  void noteArgumentsGrew();
+
+  static constexpr uint32_t kNotSpilled = UINT32_MAX;
+
   OpListType operations;
   // Most blocks have no argument or one (a phi), which then needs no allocation of its own.
   zarn::SmallVector<BlockArgument, 1> arguments;
   mutable bool opOrderValid = true;
+  // Made by create() from a pool, and counted among its detached blocks while so.
+  bool pooled = false;
+  bool detachedFromPool = false;
+  // Where the pool lists this block while its arguments live on the heap.
+  uint32_t spilledIndex = kNotSpilled;
 };
 
 inline void Block::listNodeAdded(Operation* op) {
+  detail::MemoryPool* pool = op->getMemoryPool();
+  if (pool == getMemoryPool()) [[likely]] {
+    // The pool's own block: the operation is in its tree now.
+    op->setDetachedFromPool(false);
+    --pool->detachedOps;
+  } else {
+    // An operation of other memory here would be lost by freeing this block's pool whole.
+    detail::linkAcrossPools(getMemoryPool(), nullptr);
+  }
   if (!opOrderValid) return;
   if (op->getNextNode()) {
     opOrderValid = false;
@@ -178,6 +206,16 @@ inline void Block::listNodeAdded(Operation* op) {
   }
   Operation* prev = op->getPrevNode();
   op->orderIndex = prev ? prev->orderIndex + 1 : 0;
+}
+
+inline void Block::listNodeRemoved(Operation* op) {
+  if (op->isDetachedFromPool()) return;
+  op->setDetachedFromPool(true);
+  ++op->getMemoryPool()->detachedOps;
+}
+
+detail::MemoryPool* detail::poolOfUsee(const IRObjectWithUseList<BlockOperand>* block) {
+  return static_cast<const Block*>(block)->getMemoryPool();
 }
 
 Block* BlockOperand::get() const { return static_cast<Block*>(getObject()); }

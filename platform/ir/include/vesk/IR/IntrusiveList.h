@@ -82,7 +82,8 @@ class IListIterator {
   const IList<T, OwnerT>* list = nullptr;
 };
 
-// The owner gets `void listNodeAdded(T*)` after every insertion; removal tells nobody.
+// The owner gets `void listNodeAdded(T*)` after every insertion and `void listNodeRemoved(T*)`
+// after every removal (but not for takeAll, which only the destroyer uses).
 template <typename T, typename OwnerT>
 class IList {
   using Node = IListNode<T, OwnerT>;
@@ -132,6 +133,7 @@ class IList {
     n->ilPrev = n->ilNext = nullptr;
     n->ilList = nullptr;
     --count;
+    owner->listNodeRemoved(node);
     return node;
   }
 

@@ -231,6 +231,13 @@ class VESK_IR_API Operation : public detail::IListNode<Operation, Block> {
 
   // Used by the block that holds operations; not for callers.
   unsigned getOrderIndex() const { return orderIndex; }
+  // Used by the IR's own code: the pool of this operation's memory, and whether that pool counts
+  // it as detached (see ModuleMemory.h).
+  detail::MemoryPool* getMemoryPool() const {
+    return largeAllocation ? largeAllocationPool() : detail::poolOfSegment(this);
+  }
+  bool isDetachedFromPool() const { return detachedFromPool; }
+  void setDetachedFromPool(bool detached) { detachedFromPool = detached; }
 
   // The counts that the compact header holds; create throws std::length_error beyond them.
   static constexpr unsigned kMaxSuccessors = UINT16_MAX;
@@ -283,6 +290,7 @@ class VESK_IR_API Operation : public detail::IListNode<Operation, Block> {
     return reinterpret_cast<OpOperand*>(base() + inlineOperandsOffset());
   }
   OpOperand* resizedOperandArray() const;
+  detail::MemoryPool* largeAllocationPool() const;
   // The bytes of the allocation, handed back to the pool with it.
   size_t allocationSize() const {
     uint32_t inlineCapacity = operandsResized ? resizedInlineCapacity() : numOperands;
@@ -305,7 +313,11 @@ class VESK_IR_API Operation : public detail::IListNode<Operation, Block> {
   uint8_t numRegions;
   // setOperands replaced the operands as created: the context's table of resized operand
   // arrays says where they are and how many the allocation held.
-  bool operandsResized = false;
+  bool operandsResized : 1 = false;
+  // The allocation is larger than a pool's small sizes, and its header names its pool.
+  bool largeAllocation : 1 = false;
+  // Counted among its pool's detached operations: in no block, or in one of another pool.
+  bool detachedFromPool : 1 = true;
 };
 
 inline std::ostream& operator<<(std::ostream& os, Operation& op) {
@@ -320,6 +332,8 @@ inline std::ostream& operator<<(std::ostream& os, Operation& op) {
 #include "vesk/IR/Region.h"
 
 namespace vesk {
+
+detail::MemoryPool* detail::poolOfOperation(const Operation* op) { return op->getMemoryPool(); }
 
 size_t Operation::blockOperandsOffset() const {
   return regionsOffset() + numRegions * sizeof(Region);

@@ -61,8 +61,9 @@ class VESK_IR_API Region {
     return detail::walkWith<Order>(this, &detail::walkRegion, std::forward<FnT>(callback));
   }
 
-  // Called by the block list after an insertion.
-  void listNodeAdded(Block*) {}
+  // Called by the block list after an insertion and after a removal.
+  inline void listNodeAdded(Block* block);
+  inline void listNodeRemoved(Block* block);
 
  private:
   friend class detail::IRDestroyer;
@@ -70,6 +71,26 @@ class VESK_IR_API Region {
   BlockListType blocks;
   Operation* container = nullptr;
 };
+
+inline void Region::listNodeAdded(Block* block) {
+  detail::MemoryPool* pool = block->getMemoryPool();
+  // A region that no operation holds yet belongs to no pool; the block is counted when the
+  // operation takes it.
+  detail::MemoryPool* mine = container ? container->getMemoryPool() : nullptr;
+  if (pool && pool == mine) {
+    block->setDetachedFromPool(false);
+    --pool->detachedBlocks;
+  } else if (container) {
+    // A block of other memory here would be lost by freeing this region's pool whole.
+    detail::linkAcrossPools(mine, nullptr);
+  }
+}
+
+inline void Region::listNodeRemoved(Block* block) {
+  if (!block->getMemoryPool() || block->isDetachedFromPool()) return;
+  block->setDetachedFromPool(true);
+  ++block->getMemoryPool()->detachedBlocks;
+}
 
 }  // namespace vesk
 

@@ -14,6 +14,7 @@
 
 #include "vesk/IR/Export.h"
 #include "vesk/IR/Location.h"
+#include "vesk/IR/PoolMemory.h"
 #include "vesk/IR/Types.h"
 #include "zarn/ArrayRef.h"
 #include "zarn/DenseMapInfo.h"
@@ -51,7 +52,18 @@ class ValueImpl : public IRObjectWithUseList<OpOperand> {
   // Result number or argument number.
   uint32_t index;
   Kind kind;
+  // A result of an operation of more than a pool's small sizes, whose pool its header names.
+  bool inLargeAllocation = false;
 };
+
+// The pool of the memory an operation, a value or a block lies in (null for a block of none).
+inline MemoryPool* poolOfOperation(const Operation* op);
+inline MemoryPool* poolOfUsee(const IRObjectWithUseList<BlockOperand>* block);
+VESK_IR_API MemoryPool* poolOfLargeResult(const ValueImpl* value);
+inline MemoryPool* poolOfUsee(const IRObjectWithUseList<OpOperand>* object) {
+  auto* value = static_cast<const ValueImpl*>(object);
+  return value->inLargeAllocation ? poolOfLargeResult(value) : poolOfSegment(value);
+}
 
 // Results sit before their operation in its allocation, result 0 nearest, so the owner is found
 // from the result number alone.
@@ -120,6 +132,8 @@ class IROperand {
   void link(ObjT* obj) {
     object = obj;
     if (!obj) return;
+    if (MemoryPool* mine = poolOfOperation(owner), *its = poolOfUsee(obj); mine != its) [[unlikely]]
+      linkAcrossPools(mine, its);
     nextUse = obj->firstUse;
     if (nextUse) nextUse->back = &nextUse;
     back = &obj->firstUse;
