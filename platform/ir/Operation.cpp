@@ -119,12 +119,13 @@ uint32_t Operation::resizedInlineCapacity() const {
 
 namespace {
 // Links each value as the next operand of `op`, advancing `operand`.
-[[gnu::always_inline]] inline void appendOperands(Operation* op, OpOperand*& operand,
-                                                  ValueRange values) {
+[[gnu::always_inline]] inline void appendOperands(Operation* op, detail::MemoryPool* pool,
+                                                  OpOperand*& operand, ValueRange values) {
   if (const Value* contiguous = values.getContiguous()) {
-    for (size_t i = 0, e = values.size(); i < e; ++i) new (operand++) OpOperand(op, contiguous[i]);
+    for (size_t i = 0, e = values.size(); i < e; ++i)
+      new (operand++) OpOperand(op, contiguous[i], pool);
   } else {
-    for (Value value : values) new (operand++) OpOperand(op, value);
+    for (Value value : values) new (operand++) OpOperand(op, value, pool);
   }
 }
 }  // namespace
@@ -139,12 +140,13 @@ Operation* Operation::create(Location loc, OperationName name, TypeRange resultT
   Operation* op = allocate(loc, name, resultTypes, static_cast<unsigned>(successors.size()),
                            numRegions, static_cast<unsigned>(total), attributes);
   OpOperand* operand = op->operandArray();
-  appendOperands(op, operand, operands);
+  detail::MemoryPool* pool = op->getMemoryPool();
+  appendOperands(op, pool, operand, operands);
   uint32_t* starts = op->successorOperandStarts();
   for (unsigned i = 0; i < successors.size(); ++i) {
     op->blockOperands()[i].set(successors[i]);
     starts[i] = static_cast<uint32_t>(operand - op->operandArray());
-    if (i < successorOperands.size()) appendOperands(op, operand, successorOperands[i]);
+    if (i < successorOperands.size()) appendOperands(op, pool, operand, successorOperands[i]);
   }
   return op;
 }
@@ -160,7 +162,8 @@ Operation* Operation::create(Location loc, OperationName name, TypeRange resultT
   Operation* op = allocate(loc, name, resultTypes, static_cast<unsigned>(successors.size()),
                            numRegions, static_cast<unsigned>(total), attributes);
   OpOperand* operand = op->operandArray();
-  appendOperands(op, operand, operands);
+  detail::MemoryPool* pool = op->getMemoryPool();
+  appendOperands(op, pool, operand, operands);
   if (successors.empty()) return op;
   uint32_t* starts = op->successorOperandStarts();
   for (unsigned i = 0; i < successors.size(); ++i) {
@@ -168,7 +171,7 @@ Operation* Operation::create(Location loc, OperationName name, TypeRange resultT
     starts[i] = static_cast<uint32_t>(operand - op->operandArray());
     if (i < numGroups) {
       for (unsigned j = 0; j < successorOperandCounts[i]; ++j)
-        new (operand++) OpOperand(op, *successorOperands++);
+        new (operand++) OpOperand(op, *successorOperands++, pool);
     }
   }
   return op;
@@ -196,7 +199,8 @@ Operation* Operation::createLeaf(Location loc, OperationName name, Type resultTy
   Operation* op = allocate(loc, name, resultTypes, /*numSuccessors=*/0, /*numRegions=*/0,
                            numOperands, attributes);
   OpOperand* operand = op->operandArray();
-  appendOperands(op, operand, ValueRange(zarn::ArrayRef<Value>(operands, numOperands)));
+  appendOperands(op, op->getMemoryPool(), operand,
+                 ValueRange(zarn::ArrayRef<Value>(operands, numOperands)));
   return op;
 }
 
@@ -211,7 +215,8 @@ Operation* Operation::createBranch(Location loc, OperationName name, Block* succ
   Operation* op = allocate(loc, name, TypeRange(), /*numSuccessors=*/1, /*numRegions=*/0,
                            numOperands, DictionaryAttr());
   OpOperand* operand = op->operandArray();
-  for (unsigned i = 0; i < numOperands; ++i) new (operand++) OpOperand(op, operands[i]);
+  detail::MemoryPool* pool = op->getMemoryPool();
+  for (unsigned i = 0; i < numOperands; ++i) new (operand++) OpOperand(op, operands[i], pool);
   op->blockOperands()[0].set(successor);
   op->successorOperandStarts()[0] = 0;
   return op;
@@ -242,13 +247,14 @@ Operation* Operation::replaceBranch(Operation* branch, BlockRange successors,
                            numPlain + static_cast<unsigned>(values.size()), branch->attrs);
   OpOperand* operand = op->operandArray();
   OpOperand* plain = branch->operandArray();
-  for (unsigned i = 0; i < numPlain; ++i) new (operand++) OpOperand(op, plain[i].get());
+  detail::MemoryPool* pool = op->getMemoryPool();
+  for (unsigned i = 0; i < numPlain; ++i) new (operand++) OpOperand(op, plain[i].get(), pool);
   uint32_t* starts = op->successorOperandStarts();
   uint32_t value = 0;
   for (unsigned i = 0; i < successors.size(); ++i) {
     op->blockOperands()[i].set(successors[i]);
     starts[i] = numPlain + value;
-    for (; value < ends[i]; ++value) new (operand++) OpOperand(op, values[value]);
+    for (; value < ends[i]; ++value) new (operand++) OpOperand(op, values[value], pool);
   }
   branch->getBlock()->insert(Block::iterator(branch), op);
   branch->erase();

@@ -119,6 +119,10 @@ class IROperand {
  protected:
   explicit IROperand(Operation* owner) : owner(owner) {}
   IROperand(Operation* owner, ObjT* obj) : owner(owner) { link(obj); }
+  // For an operation being made, whose maker has its pool at hand for all its operands.
+  IROperand(Operation* owner, ObjT* obj, MemoryPool* ownerPool) : owner(owner) {
+    link(obj, ownerPool);
+  }
 
   ObjT* getObject() const { return object; }
   void setObject(ObjT* obj) {
@@ -129,11 +133,12 @@ class IROperand {
 
  private:
   DerivedT* self() { return static_cast<DerivedT*>(this); }
-  void link(ObjT* obj) {
+  void link(ObjT* obj) { link(obj, obj ? poolOfOperation(owner) : nullptr); }
+  void link(ObjT* obj, MemoryPool* ownerPool) {
     object = obj;
     if (!obj) return;
-    if (MemoryPool* mine = poolOfOperation(owner), *its = poolOfUsee(obj); mine != its) [[unlikely]]
-      linkAcrossPools(mine, its);
+    if (MemoryPool* its = poolOfUsee(obj); its != ownerPool) [[unlikely]]
+      linkAcrossPools(ownerPool, its);
     nextUse = obj->firstUse;
     if (nextUse) nextUse->back = &nextUse;
     back = &obj->firstUse;
@@ -317,6 +322,8 @@ inline std::ostream& operator<<(std::ostream& os, Value value) {
 class VESK_IR_API OpOperand : public detail::IROperand<OpOperand> {
  public:
   OpOperand(Operation* owner, Value value) : IROperand(owner, value.getImpl()) {}
+  OpOperand(Operation* owner, Value value, detail::MemoryPool* ownerPool)
+      : IROperand(owner, value.getImpl(), ownerPool) {}
   Value get() const { return Value(static_cast<detail::ValueImpl*>(getObject())); }
   void set(Value value) { setObject(value.getImpl()); }
   // Position among all operands of the owner (successor operands included).
