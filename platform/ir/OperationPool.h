@@ -12,7 +12,6 @@
 #define VESK_IR_OPERATIONPOOL_H
 
 #include <algorithm>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
