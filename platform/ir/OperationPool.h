@@ -19,7 +19,7 @@
 #include <new>
 #include <vector>
 
-#include "vesk/IR/PoolMemory.h"
+#include "vesk/IR/MemoryPool.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VESK_POOL_POISONS 1

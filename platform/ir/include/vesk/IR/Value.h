@@ -14,7 +14,7 @@
 
 #include "vesk/IR/Export.h"
 #include "vesk/IR/Location.h"
-#include "vesk/IR/PoolMemory.h"
+#include "vesk/IR/MemoryPool.h"
 #include "vesk/IR/Types.h"
 #include "zarn/ArrayRef.h"
 #include "zarn/DenseMapInfo.h"

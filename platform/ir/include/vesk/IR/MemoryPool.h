@@ -1,8 +1,8 @@
 // Where the memory of an IR object comes from, as the inline code of the IR headers needs it:
 // objects that link to each other are told apart by pool, so that a pool whose objects link only
 // among themselves can be freed whole (ModuleMemory.h).
-#ifndef VESK_IR_POOLMEMORY_H
-#define VESK_IR_POOLMEMORY_H
+#ifndef VESK_IR_MEMORYPOOL_H
+#define VESK_IR_MEMORYPOOL_H
 
 #include <cstddef>
 #include <cstdint>
@@ -39,4 +39,4 @@ inline void linkAcrossPools(MemoryPool* a, MemoryPool* b) {
 
 }  // namespace vesk::detail
 
-#endif  // VESK_IR_POOLMEMORY_H
+#endif  // VESK_IR_MEMORYPOOL_H
