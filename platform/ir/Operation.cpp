@@ -545,7 +545,15 @@ static_assert(sizeof(Operation) % alignof(OpOperand) == 0,
   pool.deallocate(mem, bytes);
 }
 
-void IRDestroyer::freeOperation(Operation* op) { freeOperation(op, poolOf(op)); }
+void IRDestroyer::freeOperation(Operation* op) {
+  // An operation freed alone is in no block, so its pool counts it as detached: counted out here,
+  // a leaf takes the fast path.
+  assert(op->detachedFromPool);
+  OperationPool& pool = poolOf(op);
+  --pool.detachedOps;
+  op->detachedFromPool = false;
+  freeOperation(op, pool);
+}
 
 void IRDestroyer::freeWholePool(OperationPool& pool) {
   // The blocks and operations need nothing of their destructors but the arrays of arguments that
