@@ -6,7 +6,7 @@
 #include "vesk/IR/Printer.h"
 #include "vesk/IR/VeskContext.h"
 #include "vesk/SPIRVDialect/SPIRVOps.h"
-#include "vesk/spirv/Deserialization.h"
+#include "vesk/spirv/Deserializer.h"
 
 namespace vesk::test {
 
@@ -18,9 +18,11 @@ Decoded decode(std::span<const uint32_t> words, bool structurize) {
       [&](const Diagnostic &diagnostic) { result.diagnostics.push_back(diagnostic.str()); });
   spirv::DeserializationOptions options;
   options.structurizeControlFlowEnabled = structurize;
-  auto module =
-      spirv::deserialize(zarn::ArrayRef<uint32_t>(words.data(), words.size()), &context, options);
-  if (module) {
+  spirv::Deserializer deserializer(zarn::ArrayRef<uint32_t>(words.data(), words.size()),
+                                   &context, options);
+  if (failed(deserializer.deserialize())) return result;
+  result.ownMemory = deserializer.getModuleMemory().freesWhole();
+  if (auto module = deserializer.collect()) {
     std::ostringstream printed;
     printOperation(printed, module->getOperation());
     result.ir = printed.str();

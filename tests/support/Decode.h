@@ -16,6 +16,8 @@ struct Decoded {
   std::string ir;
   // Every diagnostic's message, in the order reported.
   std::vector<std::string> diagnostics;
+  // The decoded module kept to its own memory, so that its erasure freed it at once.
+  bool ownMemory = false;
 
   bool decoded() const { return !ir.empty(); }
 };

@@ -172,6 +172,9 @@ class VESK_SPIRV_API Deserializer {
   zarn::LogicalResult deserialize();
   // Hands out the module once; empty afterwards.
   OwningOpRef<ModuleOp> collect();
+  // The memory the module is built in (see ModuleMemory.h): `deserialize` links nothing of it
+  // with other memory, so erasing the module frees it at once.
+  const ModuleMemory &getModuleMemory() const { return memory; }
   // A further empty module made as the constructor makes its own.
   OwningOpRef<ModuleOp> createModuleOp();
 

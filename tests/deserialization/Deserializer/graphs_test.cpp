@@ -147,6 +147,7 @@ TEST(Graphs, InputsOutputsConstantsEntryPointAndDebugNames) {
 
   Decoded decoded = decode(b.words());
   EXPECT_EQ(decoded.diagnostics, std::vector<std::string>{});
+  EXPECT_TRUE(decoded.ownMemory);
   EXPECT_EQ(
       decoded.ir,
       R"(spirv.module {addressing_model = Logical, memory_model = GLSL450, vce_triple = vce<1.0, [Shader, GraphARM, TensorsARM], []>}
