@@ -18,8 +18,8 @@ Decoded decode(std::span<const uint32_t> words, bool structurize) {
       [&](const Diagnostic &diagnostic) { result.diagnostics.push_back(diagnostic.str()); });
   spirv::DeserializationOptions options;
   options.structurizeControlFlowEnabled = structurize;
-  spirv::Deserializer deserializer(zarn::ArrayRef<uint32_t>(words.data(), words.size()),
-                                   &context, options);
+  spirv::Deserializer deserializer(zarn::ArrayRef<uint32_t>(words.data(), words.size()), &context,
+                                   options);
   if (failed(deserializer.deserialize())) return result;
   result.ownMemory = deserializer.getModuleMemory().freesWhole();
   if (auto module = deserializer.collect()) {
