@@ -40,6 +40,8 @@ class IRDestroyer {
   // Frees an operation without regions (or whose regions were taken) after dropping every use
   // of it and by it.
   static void freeOperation(Operation* op);
+  // The same for an operation taken out of its block without notice (IList::removeToFree).
+  static void freeUnlinked(Operation* op);
   // Frees every object of a pool that holdsOnlyOneTree() at once.
   static void freeWholePool(OperationPool& pool);
 

@@ -407,8 +407,16 @@ void Operation::remove() {
 }
 
 void Operation::erase() {
-  remove();
-  destroy();
+  Block* block = getBlock();
+  if (!block || numRegions != 0) {
+    remove();
+    destroy();
+    return;
+  }
+  // A leaf in a block goes as the destroyer frees a block's operations: unlinked without notice,
+  // which leaves its pool's counts as they are, and freed at once.
+  block->getOperations().removeToFree(this);
+  detail::IRDestroyer::freeUnlinked(this);
 }
 
 void Operation::destroy() {
@@ -544,6 +552,8 @@ static_assert(sizeof(Operation) % alignof(OpOperand) == 0,
   if (op->numRegions != 0 || op->operandsResized) op->~Operation();
   pool.deallocate(mem, bytes);
 }
+
+void IRDestroyer::freeUnlinked(Operation* op) { freeOperation(op, poolOf(op)); }
 
 void IRDestroyer::freeOperation(Operation* op) {
   // An operation freed alone is in no block, so its pool counts it as detached: counted out here,

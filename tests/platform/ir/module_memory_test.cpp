@@ -45,6 +45,9 @@ TEST_F(ModuleMemoryTest, ATreeOfItsOwnIsFreedWhole) {
   {
     ModuleMemory::Use use(memory);
     make("test.large", {.operands = many}, body);
+    // Operations erased on the way, from a block or detached, leave the counts right.
+    make("test.gone", {.operands = value}, body)->erase();
+    make("test.loose", {})->erase();
   }
   EXPECT_TRUE(memory.freesWhole());
   EXPECT_GT(memory.liveObjects(), 0u);

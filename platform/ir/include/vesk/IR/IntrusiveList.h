@@ -83,7 +83,7 @@ class IListIterator {
 };
 
 // The owner gets `void listNodeAdded(T*)` after every insertion and `void listNodeRemoved(T*)`
-// after every removal (but not for takeAll, which only the destroyer uses).
+// after every removal (but not for takeAll or removeToFree, whose nodes are freed next).
 template <typename T, typename OwnerT>
 class IList {
   using Node = IListNode<T, OwnerT>;
@@ -126,16 +126,13 @@ class IList {
 
   // Unlinks `node` without destroying it.
   T* remove(T* node) {
-    Node* n = node;
-    assert(n->ilList == this && "node not in this list");
-    (n->ilPrev ? static_cast<Node*>(n->ilPrev)->ilNext : head) = n->ilNext;
-    (n->ilNext ? static_cast<Node*>(n->ilNext)->ilPrev : tail) = n->ilPrev;
-    n->ilPrev = n->ilNext = nullptr;
-    n->ilList = nullptr;
-    --count;
+    unlink(node);
     owner->listNodeRemoved(node);
     return node;
   }
+  // Unlinks a node that is freed next, without telling the owner: as for takeAll, the node is
+  // simply no more.
+  void removeToFree(T* node) { unlink(node); }
 
   // Moves [first, last) of `other` before `pos` in this list.
   void splice(iterator pos, IList& other, iterator first, iterator last) {
@@ -168,6 +165,16 @@ class IList {
 
  private:
   friend class IListIterator<T, OwnerT>;
+  void unlink(T* node) {
+    Node* n = node;
+    assert(n->ilList == this && "node not in this list");
+    (n->ilPrev ? static_cast<Node*>(n->ilPrev)->ilNext : head) = n->ilNext;
+    (n->ilNext ? static_cast<Node*>(n->ilNext)->ilPrev : tail) = n->ilPrev;
+    n->ilPrev = n->ilNext = nullptr;
+    n->ilList = nullptr;
+    --count;
+  }
+
   T* head = nullptr;
   T* tail = nullptr;
   size_t count = 0;
