@@ -65,8 +65,8 @@ class OperationPool : public MemoryPool {
   static constexpr size_t kMaxPooledBytes = 1024;
   static constexpr size_t kNumClasses = kMaxPooledBytes / kGrain;
   // Fresh memory is carved from slabs of this size: large enough that a slab's malloc is
-  // nothing per object, small enough that a context holding a few operations costs little.
-  // A small slab is one segment.
+  // nothing per object, small enough that a context or a module holding a few operations costs
+  // little. A small slab is one segment.
   static constexpr size_t kSlabBytes = kPoolSegmentBytes;
   // Once this much is in slabs, slabs are this large and aligned, and the system is asked to back
   // them with huge pages: a large module then takes a page fault per 2 MiB rather than per 4 KiB,

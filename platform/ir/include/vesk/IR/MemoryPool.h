@@ -23,8 +23,10 @@ struct MemoryPool {
 };
 
 // Pools carve small objects from segments of this size and alignment, whose first word is the
-// address of the pool: an object's pool is then a mask and a load away.
-inline constexpr uintptr_t kPoolSegmentBytes = 64 * 1024;
+// address of the pool: an object's pool is then a mask and a load away. A pool's first slab is
+// one segment, so this is also what a small module of its own memory costs beyond its objects;
+// the head and the leftover of each segment are well under 1% of it.
+inline constexpr uintptr_t kPoolSegmentBytes = 32 * 1024;
 
 inline MemoryPool* poolOfSegment(const void* object) {
   return *reinterpret_cast<MemoryPool* const*>(reinterpret_cast<uintptr_t>(object) &
