@@ -175,7 +175,8 @@ class VESK_SPIRV_API Deserializer {
   // The memory the module is built in (see ModuleMemory.h): `deserialize` links nothing of it
   // with other memory, so erasing the module frees it at once.
   const ModuleMemory &getModuleMemory() const { return memory; }
-  // A further empty module made as the constructor makes its own.
+  // A further empty module made as the constructor makes its own, but in the context's memory:
+  // the run's own memory is for the one module it hands out.
   OwningOpRef<ModuleOp> createModuleOp();
 
   //===--- Header and instruction stream ---===//
