@@ -32,7 +32,8 @@ class VESK_IR_API ModuleMemory {
   ModuleMemory(const ModuleMemory&) = delete;
   ModuleMemory& operator=(const ModuleMemory&) = delete;
 
-  // Makes `memory` the context's memory for new IR while it lives; uses nest.
+  // Makes `memory` the context's memory for new IR while it lives; uses nest, and each ends
+  // before its memory's handle does.
   class VESK_IR_API Use {
    public:
     explicit Use(ModuleMemory& memory);
