@@ -1030,6 +1030,9 @@ zarn::FailureOr<uint32_t> ControlFlowStructurizer::regionDepth(const Frame &fram
 }
 
 Block *ControlFlowStructurizer::topLevel(Block *block) {
+  // Most blocks inside regions lie one level down, where the shortcuts below would only cost.
+  if (Operation *holder = block->getParentOp())
+    if (Block *up = holder->getBlock(); up && up->getParent() == &body) return up;
   Block *top = block;
   path.clear();
   while (top->getParent() != &body) {
