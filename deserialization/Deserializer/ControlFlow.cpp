@@ -190,6 +190,7 @@ zarn::LogicalResult Deserializer::processLoopMerge(zarn::ArrayRef<uint32_t> oper
 bool Deserializer::State::recordMergeInfo(const BlockMergeInfo &info) {
   if (!d.mergeInfoByHeader.empty() && d.mergeInfoByHeader.back().first == d.curBlock) return false;
   d.mergeInfoByHeader.emplace_back(d.curBlock, info).second.headerNumber = curBlockNumber;
+  headerOpen = isStructurizing();
   return true;
 }
 
@@ -304,7 +305,11 @@ zarn::LogicalResult Deserializer::wireUpBlockArgument() {
 
 zarn::LogicalResult Deserializer::State::wirePhiOperands(Block *block, uint32_t knownEdge) {
   if (block->empty()) return zarn::success();
-  Operation *terminator = &block->back();
+  // A header split as it closed ends in a branch to the block that holds its own.
+  Block *branchBlock = idKinds.lookup(phiEdges[knownEdge].parentId) & kSplitHeaderId
+                           ? block->back().getSuccessor(0)
+                           : block;
+  Operation *terminator = &branchBlock->back();
   if (!isBranch(terminator)) return zarn::success();
   // A branch is made without successor operands: one that has them was rebuilt already (for
   // an earlier edge of its block), and the edges left over are checkPhiEdges' to refuse.
@@ -321,8 +326,8 @@ zarn::LogicalResult Deserializer::State::wirePhiOperands(Block *block, uint32_t 
           numPassed, [&] { return BranchName(terminator, phiEdges[knownEdge].parentId); })))
     return zarn::failure();
 
-  // Values resolve just before the terminator: materialised constants belong to this branch.
-  d.opBuilder.setInsertionPoint(terminator);
+  // Values resolve at the end of the block: materialised constants belong to this branch.
+  d.opBuilder.setInsertionPoint(&block->back());
   d.curBlock = block;
   phiValues.clear();
   phiValues.reserve(numPassed);

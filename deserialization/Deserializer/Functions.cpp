@@ -186,11 +186,12 @@ zarn::LogicalResult Deserializer::processFunctionEnd(zarn::ArrayRef<uint32_t> op
   mergeInfoByHeader.clear();
   s.crossBlockValues.clear();
   s.innerBranchBlocks.clear();
+  s.deferredSplits.clear();
   s.blockGraph.clear();
 
   for (uint32_t id : s.functionLabelIds) {
     blockMap.erase(id);
-    s.idKinds[id] &= static_cast<uint16_t>(~State::kLabelledId);
+    s.idKinds[id] &= static_cast<uint16_t>(~(State::kLabelledId | State::kSplitHeaderId));
   }
   s.functionLabelIds.clear();
   curBlock = nullptr;
@@ -212,6 +213,7 @@ zarn::LogicalResult Deserializer::processLabel(zarn::ArrayRef<uint32_t> operands
   s.closeBlock();
   opBuilder.setInsertionPointToStart(block);
   curBlock = block;
+  s.curLabelId = operands[0];
   if (s.isStructurizing()) s.curBlockNumber = s.blockNumbers.lookup(operands[0]);
   return zarn::success();
 }
@@ -287,9 +289,18 @@ bool Deserializer::State::isValueId(uint32_t id) const {
 }
 
 uint32_t Deserializer::State::getLabelId(Block *block) const {
-  for (uint32_t id : functionLabelIds)
-    if (d.blockMap.lookup(id) == block) return id;
-  return 0;
+  auto labelOf = [&](Block *labelled) -> uint32_t {
+    for (uint32_t id : functionLabelIds)
+      if (d.blockMap.lookup(id) == labelled) return id;
+    return 0;
+  };
+  if (uint32_t id = labelOf(block)) return id;
+  // The block that took the branch of a header split as it closed goes by the header's label;
+  // the header's branch is its one use.
+  auto uses = block->getUses();
+  if (uses.begin() == uses.end() || std::next(uses.begin()) != uses.end()) return 0;
+  uint32_t header = labelOf(uses.begin()->getOwner()->getBlock());
+  return idKinds.lookup(header) & kSplitHeaderId ? header : 0;
 }
 
 }  // namespace vesk::spirv

@@ -229,12 +229,27 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
                              [&](size_t i) { return blockNumbers.lookup(targetIds[i]); });
   }
   void closeBlock() {
+    if (headerOpen) decideHeaderSplit();
     if (!curBlockBranch) return;
     // Most blocks end with their only branch.
     if (curBlockBranch != &curBlockBranch->getBlock()->back()) noteInnerBranch();
     curBlockBranch = nullptr;
   }
   void noteInnerBranch();
+  // Also with structurizing on: a selection header that holds more than its branch, or has
+  // phis, is split as its block closes, while the block is still in the cache, and its label
+  // (`curLabelId` of the block) is marked kSplitHeaderId, so that its phi edges are taken from
+  // the block that holds its branch. Whether one that holds only its branch needs splitting
+  // depends on the merge instructions of the whole body: those are left to the end of the body,
+  // by place in `mergeInfoByHeader`. `headerOpen` says that the current block has a merge
+  // instruction not decided on.
+  bool headerOpen = false;
+  uint32_t curLabelId = 0;
+  zarn::SmallVector<uint32_t, 0> deferredSplits;
+  void decideHeaderSplit();
+  // Moves the branch of `entry`'s header into a block of its own, after it, which the entry
+  // then names; the header branches there (at `loc`).
+  void splitHeader(std::pair<Block *, BlockMergeInfo> &entry, Location loc);
   // Enters a block made for label `id` of the open function in `functionLabelIds`, and
   // numbers it for the structurizer.
   void noteFunctionLabel(uint32_t id, Block *block) {
@@ -587,6 +602,8 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
     kLabelledId = 1u << 11,
     // A value already in `crossBlockValues`, which needs it once.
     kCrossBlockValueId = 1u << 12,
+    // A label of the open function whose selection header was split as it closed.
+    kSplitHeaderId = 1u << 13,
   };
   void markId(uint32_t id, uint16_t kinds) { idKinds[id] |= kinds; }
   void initMaterializedNames();

@@ -304,7 +304,7 @@ class ControlFlowStructurizer {
  private:
   // Buys 10% structurizing nested constructs at 8x: each construct asks for the memory of one a
   // few places ahead. Relies on the operation pool laying what is decoded after a merge
-  // instruction around the merge block, and a split header after all of it.
+  // instruction, a split header's new block with it, around the merge block.
   static constexpr uint32_t kPrefetchAhead = 6;
   static constexpr size_t kPrefetchBytesBeforeMerge = 1024, kPrefetchBytesAfterMerge = 4096;
   static constexpr size_t kPrefetchBytesOfHeader = 256;
@@ -1544,11 +1544,9 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
              StringAttr::get(context, LoopOp::getAttributeNames()[0]),
              {},
              {}};
-  // Each selection adds a split header and each construct a landing block at most: the graph
+  // Each header left to split adds a block and each construct a landing block at most: the graph
   // grows once, to what it needs, rather than doubling (copying what it holds) on the way.
-  size_t selections = 0;
-  for (const auto &[header, info] : mergeInfoByHeader) selections += !info.continueTarget;
-  s.blockGraph.reserve(s.blockGraph.size() + selections + mergeInfoByHeader.size());
+  s.blockGraph.reserve(s.blockGraph.size() + s.deferredSplits.size() + mergeInfoByHeader.size());
   (void)splitSelectionHeader();
   ControlFlowStructurizer structurizer(
       body, s.blockGraph, forms, s.constructWorklist, s.crossBlockValues, s.innerBranchBlocks,
@@ -1562,11 +1560,38 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
   return result;
 }
 
+void Deserializer::State::splitHeader(std::pair<Block *, BlockMergeInfo> &entry, Location loc) {
+  // The entry keeps its place, under the block that now holds the branch.
+  Block *key = entry.first->splitBlock(&entry.first->back());
+  BranchOp::createAtEnd(entry.first, loc, key);
+  uint32_t keyNumber = blockGraph.add(key);
+  blockGraph.moveSuccessors(entry.second.headerNumber, keyNumber);
+  blockGraph.setSuccessors(entry.second.headerNumber, keyNumber);
+  entry.first = key;
+  entry.second.headerNumber = keyNumber;
+}
+
+void Deserializer::State::decideHeaderSplit() {
+  headerOpen = false;
+  auto &entry = d.mergeInfoByHeader.back();
+  if (entry.second.continueTarget) return;
+  // Whatever the merge blocks, a header split now is one that the end of the body would split.
+  Block *header = entry.first;
+  if (curBlockBranch && curBlockBranch == &header->back() &&
+      needsSplit(header, [] { return false; })) {
+    splitHeader(entry, d.curFunction->getBody().getLoc());
+    markId(curLabelId, kSplitHeaderId);
+    return;
+  }
+  deferredSplits.push_back(static_cast<uint32_t>(d.mergeInfoByHeader.size() - 1));
+}
+
 zarn::LogicalResult Deserializer::splitSelectionHeader() {
-  // Most headers hold more than their branch and split anyway: the merge blocks are gathered
-  // only once a header needs asking.
-  BlockGraph &blockGraph = state->blockGraph;
-  auto &constructWorklist = state->constructWorklist;
+  // The headers that their blocks' end left: most hold only their branch, and whether one of
+  // those is the merge block of a construct depends on the whole body.
+  State &s = *state;
+  BlockGraph &blockGraph = s.blockGraph;
+  auto &constructWorklist = s.constructWorklist;
   zarn::SmallVector<bool, kInlineBlocks> mergeTargets;
   auto isMergeTarget = [&](uint32_t block) {
     if (mergeTargets.empty()) {
@@ -1579,28 +1604,14 @@ zarn::LogicalResult Deserializer::splitSelectionHeader() {
   // The records become the worklist, and the list left empty by the last body takes their
   // place: both keep their memory for the next body.
   constructWorklist.swap(mergeInfoByHeader);
-  size_t count = constructWorklist.size();
   // Every header is a block of this body, so each new branch has the body's location.
   Location bodyLoc = curFunction->getBody().getLoc();
-  for (size_t i = 0; i < count; ++i) {
-    // Buys 4% structurizing nested constructs at 8x: the headers were made long ago, so each is
-    // asked for a few entries ahead.
-    prefetchBlocksAhead(i, count, [&](size_t k) { return constructWorklist[k].first; });
-    // Named references, not a structured binding: clang before 16 lets no lambda capture one.
-    Block *&header = constructWorklist[i].first;
-    BlockMergeInfo &info = constructWorklist[i].second;
-    if (info.continueTarget ||
-        !needsSplit(header, [&] { return isMergeTarget(info.headerNumber); }))
-      continue;
-    // The entry keeps its place, under the block that now holds the branch.
-    Block *key = header->splitBlock(&header->back());
-    BranchOp::createAtEnd(header, bodyLoc, key);
-    uint32_t keyNumber = blockGraph.add(key);
-    blockGraph.moveSuccessors(info.headerNumber, keyNumber);
-    blockGraph.setSuccessors(info.headerNumber, keyNumber);
-    header = key;
-    info.headerNumber = keyNumber;
+  for (uint32_t i : s.deferredSplits) {
+    auto &entry = constructWorklist[i];
+    if (needsSplit(entry.first, [&] { return isMergeTarget(entry.second.headerNumber); }))
+      s.splitHeader(entry, bodyLoc);
   }
+  s.deferredSplits.clear();
   return zarn::success();
 }
 

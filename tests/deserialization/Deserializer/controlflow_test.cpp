@@ -293,6 +293,16 @@ const Refusal kRefusals[] = {
      },
      "block <id> 21 branches to block <id> 22, but not every OpPhi of the target names it as a "
      "parent"},
+    {"a selection header that a phi leaves out goes by its own label",
+     [](WordBuilder &b) {
+       begin(b)
+           .instruction(Opcode::OpIAdd, kInt, kValue, kOne, kOne)
+           .instruction(Opcode::OpSelectionMerge, kB, SelectionControl::None);
+       conditional(b, kA, kB);
+       end(phi(label(branch(label(b, kA), kB), kB), kPhi, kOne, kA));
+     },
+     "block <id> 20 branches to block <id> 22, but not every OpPhi of the target names it as a "
+     "parent"},
     {"a parent ends in a branch",
      [](WordBuilder &b) {
        conditional(begin(b), kA, kC);
@@ -496,16 +506,20 @@ TEST(ControlFlow, LaterPhisOfAWideBlockNameItsParentsInAnyOrder) {
 )");
 }
 
+// The same with structurizing on, which splits selection headers as their blocks close: the
+// phis of their successors are wired from the block that then holds the branch.
 TEST(ControlFlow, Refusals) {
-  for (const Refusal &r : kRefusals) {
-    SCOPED_TRACE(r.what);
-    WordBuilder builder;
-    builder.header();
-    r.body(builder);
-    Decoded decoded = decode(builder.words(), /*structurize=*/false);
-    EXPECT_EQ(decoded.ir, "");
-    EXPECT_EQ(decoded.diagnostics, std::vector<std::string>{r.message});
-  }
+  for (bool structurize : {false, true})
+    for (const Refusal &r : kRefusals) {
+      SCOPED_TRACE(r.what);
+      SCOPED_TRACE(structurize ? "structurized" : "plain");
+      WordBuilder builder;
+      builder.header();
+      r.body(builder);
+      Decoded decoded = decode(builder.words(), structurize);
+      EXPECT_EQ(decoded.ir, "");
+      EXPECT_EQ(decoded.diagnostics, std::vector<std::string>{r.message});
+    }
 }
 
 }  // namespace
