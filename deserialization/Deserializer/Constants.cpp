@@ -48,24 +48,22 @@ Attribute repeatedValueOf(Attribute constituent) {
   return dense.isSplat() ? dense.getSplatValue() : Attribute();
 }
 
-// The elements of a tensor constant whose constituents fit its places, flattened in row order:
-// one element when they all repeat one value. Empty when there would be too many to hold.
-std::optional<zarn::SmallVector<Attribute, 0>> flattenTensorConstituents(
-    TensorArmType type, zarn::ArrayRef<Attribute> constituents) {
-  zarn::SmallVector<Attribute, 0> elements;
+// The one value that all the constituents of a tensor constant repeat, or null.
+Attribute repeatedValueOf(zarn::ArrayRef<Attribute> constituents) {
   Attribute repeated = repeatedValueOf(constituents.front());
   for (Attribute constituent : constituents.drop_front()) {
     if (!repeated) break;
     if (repeatedValueOf(constituent) != repeated) repeated = Attribute();
   }
-  if (repeated) {
-    elements.push_back(repeated);
-    return elements;
-  }
+  return repeated;
+}
 
-  std::optional<int64_t> total = type.getNumElementsChecked();
-  if (!total || static_cast<uint64_t>(*total) > limits::kMaxConstantElements) return std::nullopt;
-  elements.reserve(static_cast<size_t>(*total));
+// The `total` elements of a tensor constant whose constituents fit its places, flattened in row
+// order.
+zarn::SmallVector<Attribute, 0> flattenTensorConstituents(zarn::ArrayRef<Attribute> constituents,
+                                                          size_t total) {
+  zarn::SmallVector<Attribute, 0> elements;
+  elements.reserve(total);
   for (Attribute constituent : constituents) {
     auto dense = dyn_cast<DenseElementsAttr>(constituent);
     if (!dense) {
@@ -138,6 +136,27 @@ Type Deserializer::State::getCompositeType(zarn::ArrayRef<uint32_t> operands,
   return type;
 }
 
+zarn::FailureOr<Attribute> Deserializer::State::tensorConstantValue(
+    TensorArmType type, zarn::ArrayRef<Attribute> constituents, uint32_t id) {
+  // One element stands for the whole tensor when all the constituents repeat one value.
+  if (Attribute repeated = repeatedValueOf(constituents))
+    return Attribute(DenseElementsAttr::getChecked(type, zarn::ArrayRef<Attribute>(repeated)));
+  std::optional<int64_t> total = type.getNumElementsChecked();
+  if (!total || static_cast<uint64_t>(*total) > limits::kMaxConstantElements)
+    return emitError(d.unknownLoc, "OpConstantComposite of type ")
+           << type << " has more than " << limits::kMaxConstantElements << " elements";
+  uint64_t bound =
+      limits::kFlattenedElementsAllowance + limits::kFlattenedElementsPerWord * d.binary.size();
+  if (static_cast<uint64_t>(*total) > bound - flattenedElements)
+    return emitError(d.unknownLoc, "OpConstantComposite <id> ")
+           << id << " would make decoding flatten more than " << bound
+           << " tensor elements from a module of " << static_cast<uint64_t>(d.binary.size())
+           << " words";
+  flattenedElements += static_cast<uint64_t>(*total);
+  return Attribute(DenseElementsAttr::getChecked(
+      type, flattenTensorConstituents(constituents, static_cast<size_t>(*total))));
+}
+
 zarn::LogicalResult Deserializer::processConstantComposite(zarn::ArrayRef<uint32_t> operands) {
   Type type = state->getCompositeType(operands, "OpConstantComposite");
   if (!type) return zarn::failure();
@@ -172,11 +191,10 @@ zarn::LogicalResult Deserializer::processConstantComposite(zarn::ArrayRef<uint32
 
   Attribute value;
   if (auto tensorType = dyn_cast<TensorArmType>(type)) {
-    auto elements = flattenTensorConstituents(tensorType, constituents);
-    if (!elements)
-      return emitError(unknownLoc, "OpConstantComposite of type ")
-             << type << " has more than " << limits::kMaxConstantElements << " elements";
-    value = DenseElementsAttr::getChecked(tensorType, *elements);
+    zarn::FailureOr<Attribute> tensor =
+        state->tensorConstantValue(tensorType, constituents, operands[1]);
+    if (zarn::failed(tensor)) return zarn::failure();
+    value = *tensor;
   } else if (auto vectorType = dyn_cast<VectorType>(type)) {
     value = DenseElementsAttr::getChecked(vectorType, constituents);
   } else {

@@ -14,6 +14,13 @@ inline constexpr uint64_t kMaxModuleWords = UINT32_MAX;
 // Constants that repeat one value stay a single splat element and are not bound by this.
 inline constexpr uint64_t kMaxConstantElements = uint64_t{1} << 22;
 
+// Elements that flattening tensor constants copies, over a run: enough for a constant at the
+// bound above with the halving chain of constants it is built from, then so many per word. Each
+// element costs an attribute handle in the dense constant, and without a total a few words each
+// would copy a constant at the bound from two others.
+inline constexpr uint64_t kFlattenedElementsAllowance = 2 * kMaxConstantElements;
+inline constexpr uint64_t kFlattenedElementsPerWord = 8;
+
 // Cache-control elements copied out of earlier arrays, per word of the module. A cache-control
 // array attribute is immutable, so a run of these decorations that other instructions split
 // rebuilds it; without a bound, a decoration between each two definitions makes that quadratic.

@@ -489,6 +489,12 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // The result type of OpConstantComposite or OpSpecConstantComposite (`instruction`), once
   // the words hold a type, a result and a constituent; null after a diagnostic.
   Type getCompositeType(zarn::ArrayRef<uint32_t> operands, zarn::StringRef instruction);
+  // The value of the tensor constant `id` over `constituents`: a splat, or their elements
+  // flattened, which are counted in `flattenedElements` and refused past the bounds.
+  zarn::FailureOr<Attribute> tensorConstantValue(TensorArmType type,
+                                                 zarn::ArrayRef<Attribute> constituents,
+                                                 uint32_t id);
+  uint64_t flattenedElements = 0;
 
   // Specialization constants.
   // Refuses a definition outside the module body, naming the instruction.

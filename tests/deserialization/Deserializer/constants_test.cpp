@@ -196,8 +196,10 @@ void declareTypes(WordBuilder &b) {
 constexpr uint32_t kA = 100, kB = 101, kC = 102;
 
 // A tensor<2 x 2048 x columns> constant whose two rows differ (all fives, all zeros), so that it
-// cannot stay a splat: flattened, it holds 4096 * columns elements.
-void declareWideTensor(WordBuilder &b, uint32_t columns, uint32_t result) {
+// cannot stay a splat: flattened, it holds 4096 * columns elements. Each of `more` names another
+// such constant, flattened again.
+void declareWideTensor(WordBuilder &b, uint32_t columns, uint32_t result,
+                       const std::vector<uint32_t> &more = {}) {
   enum : uint32_t {
     k2048 = 200,
     kColumns,
@@ -231,6 +233,8 @@ void declareWideTensor(WordBuilder &b, uint32_t columns, uint32_t result) {
                    std::vector<uint32_t>(2048, kFives))
       .instruction(Opcode::OpConstantNull, kRowTensor, kRowZeros)
       .instruction(Opcode::OpConstantComposite, kAllTensor, result, kRowFives, kRowZeros);
+  for (uint32_t id : more)
+    b.instruction(Opcode::OpConstantComposite, kAllTensor, id, kRowFives, kRowZeros);
 }
 
 struct BuiltUse {
@@ -541,6 +545,11 @@ const Refusal kRefusals[] = {
     {"flattening a tensor is bounded by a total element count",
      [](WordBuilder &b) { declareWideTensor(b, 2048, kA); },
      "OpConstantComposite of type tensor_arm<2x2048x2048xi32> has more than 4194304 elements"},
+    {"flattening tensors is bounded over the run as well: constants at the bound of a few words "
+     "each are refused once they flatten more than two",
+     [](WordBuilder &b) { declareWideTensor(b, 1024, kA, {kB, kC}); },
+     "OpConstantComposite <id> 102 would make decoding flatten more than 8414672 tensor "
+     "elements from a module of 3258 words"},
     {"a composite of a pointer type",
      [](WordBuilder &b) {
        b.instruction(Opcode::OpTypePointer, kB, spirv::StorageClass::Private, kU32)
