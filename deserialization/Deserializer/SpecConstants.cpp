@@ -284,12 +284,22 @@ Value Deserializer::materializeSpecConstantOperation(uint32_t id, Opcode enclose
   return state->materializeSpecConstantUse(id, operation);
 }
 
+bool Deserializer::State::sharesLiterals(
+    const SpecConstOperationMaterializationInfo &operation) const {
+  // The literals after the operands decode to the same attributes at every use: a use after the
+  // first decodes the operands alone and takes the attributes the first made. A decoration of
+  // the placeholder, which joins the attributes, keeps every use decoding in full.
+  return operation.literalAttributes && !(idKinds.lookup(kPlaceholderResultId) & kDecoratedId);
+}
+
 Value Deserializer::State::materializeSpecConstantUse(
     uint32_t id, SpecConstOperationMaterializationInfo &operation) {
   if (zarn::failed(checkSpecConstantOperationUse(id))) return Value();
-  // A literal is charged as an operand where it is decoded, at the first use.
+  // A literal is charged as an operand wherever it is decoded: at the first use, or at every use
+  // when the literals are not shared.
+  bool shareLiterals = sharesLiterals(operation);
   uint64_t decodedWords =
-      operation.literalAttributes ? operation.operandWords : operation.enclosedOperands.size();
+      shareLiterals ? operation.operandWords : operation.enclosedOperands.size();
   uint64_t made = kMadePerUse + kMadePerOperand * decodedWords;
   DefinitionName name(operation.enclosedOpcode, id);
   if (zarn::failed(chargeDerived(made, name.text()))) return Value();
@@ -298,19 +308,14 @@ Value Deserializer::State::materializeSpecConstantUse(
   bool outermost = specConstOperationsInProgress.empty();
   if (outermost) d.valueMap.swap(valuesOutsideSpecConstant);
   specConstOperationsInProgress.push_back(id);
-  Value result = buildSpecConstantOperation(id, operation);
+  Value result = buildSpecConstantOperation(id, operation, shareLiterals);
   specConstOperationsInProgress.pop_back();
   if (outermost) d.valueMap.swap(valuesOutsideSpecConstant);
   return result;
 }
 
 Value Deserializer::State::buildSpecConstantOperation(
-    uint32_t id, SpecConstOperationMaterializationInfo &operation) {
-  // The literals after the operands decode to the same attributes at every use: a use after the
-  // first decodes the operands alone and takes the attributes the first made. A decoration of
-  // the placeholder, which joins the attributes, keeps every use decoding in full.
-  bool shareLiterals =
-      operation.literalAttributes && !(idKinds.lookup(kPlaceholderResultId) & kDecoratedId);
+    uint32_t id, SpecConstOperationMaterializationInfo &operation, bool shareLiterals) {
   zarn::ArrayRef<uint32_t> decodedOperands = operation.enclosedOperands;
   if (shareLiterals) decodedOperands = decodedOperands.take_front(operation.operandWords);
   zarn::SmallVector<uint32_t, 16> words;

@@ -509,8 +509,13 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // A use of the OpSpecConstantOp (or composite over one) `id`, defined as `operation`, whose
   // shared literals the first use records there.
   Value materializeSpecConstantUse(uint32_t id, SpecConstOperationMaterializationInfo &operation);
-  // Decodes the enclosed instruction at the insertion point and wraps it in its region.
-  Value buildSpecConstantOperation(uint32_t id, SpecConstOperationMaterializationInfo &operation);
+  // Decodes the enclosed instruction at the insertion point and wraps it in its region, with the
+  // literal attributes of the first use when `shareLiterals`.
+  Value buildSpecConstantOperation(uint32_t id, SpecConstOperationMaterializationInfo &operation,
+                                   bool shareLiterals);
+  // Whether a use takes the literal attributes that the first use made rather than decoding the
+  // literal words again.
+  bool sharesLiterals(const SpecConstOperationMaterializationInfo &operation) const;
 
   // The OpSpecConstantOp ids being materialised, innermost last.
   zarn::SmallVector<uint32_t, 8> specConstOperationsInProgress;

@@ -367,6 +367,39 @@ TEST(SpecConstants, RefusedRunGivesTheHandlerBack) {
   EXPECT_EQ(messages[1], "after the run");
 }
 
+// A decoration of the enclosed instruction's placeholder result keeps every use decoding the
+// literals, so every use is charged for them: a shuffle of many literals used many times is
+// refused, where shared literals cost each use its two operands alone.
+TEST(SpecConstants, LiteralsDecodedAtEveryUseAreCharged) {
+  constexpr uint32_t kLiterals = 1000, kUses = 600, kWide = 13, kShuffle = 14;
+  auto module = [&](bool decorated) {
+    WordBuilder b;
+    declarations(b);
+    if (decorated)
+      b.instruction(Opcode::OpDecorate, 4294967293u, spirv::Decoration::RelaxedPrecision);
+    b.instruction(Opcode::OpSpecConstantComposite, kPair, 12u, kSpec, kOne)
+        .instruction(Opcode::OpTypeVector, kWide, kUint, kLiterals)
+        .instruction(Opcode::OpSpecConstantOp, kWide, kShuffle, Opcode::OpVectorShuffle, 12u, 12u,
+                     std::vector<uint32_t>(kLiterals, 1u))
+        .instruction(Opcode::OpFunction, kVoid, kFunction, 0u, kSignature)
+        .instruction(Opcode::OpLabel, kLabel);
+    for (uint32_t u = 0; u < kUses; ++u)
+      b.instruction(Opcode::OpCompositeExtract, kUint, kFirstFreeId + u, kShuffle, 0u);
+    b.instruction(Opcode::OpReturn).instruction(Opcode::OpFunctionEnd);
+    return b.take();
+  };
+  Decoded shared = decode(module(false));
+  EXPECT_TRUE(shared.diagnostics.empty()) << testing::PrintToString(shared.diagnostics);
+  EXPECT_EQ(countOf(shared.ir, "spirv.VectorShuffle"), kUses);
+
+  Decoded decorated = decode(module(true));
+  EXPECT_TRUE(decorated.ir.empty());
+  EXPECT_EQ(decorated.diagnostics,
+            std::vector<std::string>{"OpSpecConstantOp <id> 14 would make decoding derive more "
+                                     "than 1056682 operations and values from a module of 4053 "
+                                     "words"});
+}
+
 // The literals of a shuffle or an extraction are decoded at the first use; every use shows them,
 // the ones nested in other operations too.
 TEST(SpecConstants, LiteralsAtEveryUse) {
