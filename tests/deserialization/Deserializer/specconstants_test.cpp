@@ -372,11 +372,13 @@ TEST(SpecConstants, RefusedRunGivesTheHandlerBack) {
 // refused, where shared literals cost each use its two operands alone.
 TEST(SpecConstants, LiteralsDecodedAtEveryUseAreCharged) {
   constexpr uint32_t kLiterals = 1000, kUses = 600, kWide = 13, kShuffle = 14;
+  // The result id that the enclosed instruction is decoded under.
+  constexpr uint32_t kPlaceholderResult = 4294967293u;
   auto module = [&](bool decorated) {
     WordBuilder b;
     declarations(b);
     if (decorated)
-      b.instruction(Opcode::OpDecorate, 4294967293u, spirv::Decoration::RelaxedPrecision);
+      b.instruction(Opcode::OpDecorate, kPlaceholderResult, spirv::Decoration::RelaxedPrecision);
     b.instruction(Opcode::OpSpecConstantComposite, kPair, 12u, kSpec, kOne)
         .instruction(Opcode::OpTypeVector, kWide, kUint, kLiterals)
         .instruction(Opcode::OpSpecConstantOp, kWide, kShuffle, Opcode::OpVectorShuffle, 12u, 12u,
