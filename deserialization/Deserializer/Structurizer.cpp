@@ -413,6 +413,18 @@ class ControlFlowStructurizer {
   static size_t countUses(Block *block) {
     return static_cast<size_t>(std::distance(block->getUses().begin(), block->getUses().end()));
   }
+  // Whether `block` has `count` uses, read no further than one past them: a merge block that
+  // many constructs share has as many uses, and each of them asks.
+  static bool hasUses(Block *block, size_t count) {
+    size_t seen = 0;
+    for (auto it = block->getUses().begin(), end = block->getUses().end(); it != end; ++it)
+      if (++seen > count) return false;
+    return seen == count;
+  }
+  // Sends the edges from the construct's blocks to its merge block `merge` to the region's merge
+  // block. They are the successors of the branches that end its blocks (a construct where more
+  // follows a branch is refused before), so the merge block's other uses are not read.
+  void retargetMergeEdges(const Frame &frame, const Rewrite &rewrite, Block *merge);
   // Records the values of the construct used outside it, and those uses.
   zarn::LogicalResult collectEscapes(const Frame &frame);
   // The values of `block` that may be used in another, each once, in the block's order: results
@@ -576,6 +588,10 @@ class ControlFlowStructurizer {
   // each escaping value. An edge to the region's merge block passes the values available at its
   // end and undefined values for the others.
   zarn::SmallVector<Block *, 2> exits;
+  // The exit targets that have phis, by index, with the first of their results: each edge to
+  // the region's merge block passes values for those alone, and a nest of constructs that each
+  // break out of all those around it has as many targets as levels on every edge.
+  zarn::SmallVector<std::pair<uint32_t, uint32_t>, 2> exitArguments;
   zarn::DenseMap<Block *, uint32_t> exitIndex;
   // The successors of the block that then holds the region: the merge block, then the exits.
   zarn::SmallVector<uint32_t, 3> landingSuccessors;
@@ -588,7 +604,8 @@ class ControlFlowStructurizer {
   // each the number of the operand of the old one that passed it, or kNone.
   zarn::SmallVector<Value, 8> edgeValues;
   zarn::SmallVector<uint32_t, 8> edgeSources;
-  zarn::SmallVector<std::pair<Type, Value>, 4> undefined;
+  // By type: an edge may pass undefined values of as many types as the exit targets have phis.
+  zarn::DenseMap<Type, Value> undefined;
 
   // A value passed out of constructs: the last result it became, and how many of its uses wait.
   struct Chain {
@@ -1116,7 +1133,7 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
   if (zarn::failed(depth)) return zarn::failure();
   rewrite.depth = *depth;
   rewrite.headerIsEntry = frame.blocks[0]->isEntryBlock();
-  rewrite.mergeEdgesGathered = edgesCounted(frame) && countUses(merge) == frame.mergeEdges;
+  rewrite.mergeEdgesGathered = edgesCounted(frame) && hasUses(merge, frame.mergeEdges);
   rewrite.mergeEnteredOutside = !rewrite.mergeEdgesGathered && hasPredecessorOutside(merge);
   rewrite.numMergeArgs = construct.isLoop ? 0 : merge->getNumArguments();
   rewrite.hasExits = !frame.exitTargets.empty();
@@ -1159,8 +1176,13 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
   }
   rewrite.selectorResult = static_cast<unsigned>(resultTypes.size());
   resultTypes.push_back(builder.getI32Type());
-  for (Block *target : exits)
-    for (BlockArgument argument : target->getArguments()) resultTypes.push_back(argument.getType());
+  exitArguments.clear();
+  for (uint32_t x = 0; x < exits.size(); ++x) {
+    if (exits[x]->getNumArguments() != 0)
+      exitArguments.push_back({x, static_cast<uint32_t>(resultTypes.size())});
+    for (BlockArgument argument : exits[x]->getArguments())
+      resultTypes.push_back(argument.getType());
+  }
   computeDominators(frame);
 
   // The escaping values that every edge to the region's merge block has go to spirv.Merge
@@ -1322,6 +1344,16 @@ void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
   MergeOp::create(builder, construct.loc, ValueRange(mergeOperands));
 }
 
+void ControlFlowStructurizer::retargetMergeEdges(const Frame &frame, const Rewrite &rewrite,
+                                                  Block *merge) {
+  for (size_t i = 0; i < frame.blocks.size(); ++i) {
+    Block *block = i == 0 && rewrite.headerIsEntry ? rewrite.header : frame.blocks[i];
+    if (block->empty()) continue;
+    for (BlockOperand &successor : block->back().getBlockOperands())
+      if (successor.get() == merge) successor.set(rewrite.merge);
+  }
+}
+
 void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite) {
   const Construct &construct = constructs[frame.construct];
   Location loc = construct.loc;
@@ -1331,9 +1363,7 @@ void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite)
   if (rewrite.hasExits)
     routeExits(frame, rewrite);
   else if (!rewrite.mergeMovesIn)
-    for (BlockOperand &use : merge->getUses())
-      if (rewrite.mergeEdgesGathered || isMember(use.getOwner()->getBlock()))
-        use.set(rewrite.merge);
+    retargetMergeEdges(frame, rewrite, merge);
   // Without edges gathered into the header, every edge there comes from outside.
   bool headerEnteredOutsideOnly = edgesCounted(frame) && frame.headerEdges == 0;
   if (!rewrite.headerIsEntry)
@@ -1455,8 +1485,7 @@ void ControlFlowStructurizer::routeExits(const Frame &frame, const Rewrite &rewr
                                                             static_cast<int32_t>(selector)))));
       builder.insert(constant);
       pass(constant->getResult(0));
-      unsigned slot = rewrite.selectorResult + 1;
-      for (uint32_t x = 0; x < exits.size(); ++x) {
+      for (auto [x, slot] : exitArguments) {
         uint32_t numArguments = exits[x]->getNumArguments();
         for (uint32_t a = 0; a < numArguments; ++a) {
           if (x + 1 == selector)
@@ -1464,7 +1493,6 @@ void ControlFlowStructurizer::routeExits(const Frame &frame, const Rewrite &rewr
           else
             pass(undefinedValue(resultTypes[slot + a], loc));
         }
-        slot += numArguments;
       }
       ends.push_back(static_cast<uint32_t>(edgeValues.size()));
     }
@@ -1475,12 +1503,12 @@ void ControlFlowStructurizer::routeExits(const Frame &frame, const Rewrite &rewr
 }
 
 Value ControlFlowStructurizer::undefinedValue(Type type, Location loc) {
-  for (auto [known, value] : undefined)
-    if (known == type) return value;
+  auto [known, added] = undefined.try_emplace(type, Value());
+  if (!added) return known->second;
   Operation *op = Operation::createLeaf(loc, undefName, type, nullptr, 0, DictionaryAttr());
   builder.insert(op);
-  undefined.push_back({type, op->getResult(0)});
-  return op->getResult(0);
+  known->second = op->getResult(0);
+  return known->second;
 }
 
 void ControlFlowStructurizer::finish(const Frame &frame, const Rewrite &rewrite) {

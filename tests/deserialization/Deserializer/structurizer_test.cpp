@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,7 +9,11 @@
 #include "support/Decode.h"
 #include "support/WordBuilder.h"
 #include "test_files.h"
+#include "vesk/IR/Diagnostics.h"
+#include "vesk/IR/VeskContext.h"
 #include "vesk/SPIRVDialect/SPIRVEnums.h"
+#include "vesk/SPIRVDialect/SPIRVOps.h"
+#include "vesk/spirv/Deserialization.h"
 
 namespace vesk::test {
 namespace {
@@ -992,6 +997,104 @@ TEST(Structurizer, BreaksPassABoundedNumberOfValues) {
             std::vector<std::string>{"OpSelectionMerge would make decoding derive more than "
                                      "1084730 operations and values from a module of 18077 words"});
   EXPECT_TRUE(decode(hostile, /*structurize=*/false).decoded());
+}
+
+// `count` selections that all merge into one block, each entered from the entry block's switch
+// and branching to the merge block on both arms.
+std::vector<uint32_t> siblingsSharingAMerge(uint32_t count) {
+  constexpr uint32_t kMerge = kFirstLabel, kFirstHeader = kFirstLabel + 1;
+  WordBuilder b = begin(kFirstHeader + count, /*intSignedness=*/1);
+  std::vector<uint32_t> cases;
+  for (uint32_t i = 0; i < count; ++i) cases.insert(cases.end(), {i, kFirstHeader + i});
+  b.instruction(Opcode::OpSwitch, kOne, kMerge, cases);
+  for (uint32_t i = 0; i < count; ++i)
+    b.instruction(Opcode::OpLabel, kFirstHeader + i)
+        .instruction(Opcode::OpSelectionMerge, kMerge, SelectionControl::None)
+        .instruction(Opcode::OpBranchConditional, kTrue, kMerge, kMerge);
+  b.instruction(Opcode::OpLabel, kMerge)
+      .instruction(Opcode::OpReturn)
+      .instruction(Opcode::OpFunctionEnd);
+  return b.take();
+}
+
+// An if whose merge block has phis of `types` distinct types, around a switch that breaks to it
+// from one case and reaches its own merge block from `cases` more: every edge out of the switch
+// passes an undefined value of each type.
+std::vector<uint32_t> breakToPhisOfManyTypes(uint32_t types, uint32_t cases) {
+  constexpr uint32_t kSwitch = kFirstLabel, kBreak = kFirstLabel + 1, kSwitchMerge = kFirstLabel + 2,
+                     kMerge = kFirstLabel + 3, kFirstCase = kFirstLabel + 4;
+  const uint32_t firstType = kFirstCase + cases, firstUndef = firstType + types,
+                 firstPhi = firstUndef + types;
+  WordBuilder b;
+  b.header(3, firstPhi + types)
+      .instruction(Opcode::OpCapability, spirv::Capability::Shader)
+      .instruction(Opcode::OpCapability, spirv::Capability::Linkage)
+      .instruction(Opcode::OpMemoryModel, spirv::AddressingModel::Logical,
+                   spirv::MemoryModel::GLSL450)
+      .instruction(Opcode::OpTypeVoid, kVoid)
+      .instruction(Opcode::OpTypeBool, kBool)
+      .instruction(Opcode::OpTypeFunction, kFnVoid, kVoid)
+      .instruction(Opcode::OpConstantTrue, kBool, kTrue)
+      .instruction(Opcode::OpTypeInt, kInt, 32, 1)
+      .instruction(Opcode::OpConstant, kInt, kOne, 1);
+  // Pointers to pointers: each type is another.
+  for (uint32_t t = 0; t < types; ++t)
+    b.instruction(Opcode::OpTypePointer, firstType + t, spirv::StorageClass::Function,
+                  t == 0 ? kInt : firstType + t - 1);
+  b.instruction(Opcode::OpFunction, kVoid, kFunction, FunctionControl::None, kFnVoid)
+      .instruction(Opcode::OpLabel, kEntry);
+  for (uint32_t t = 0; t < types; ++t) b.instruction(Opcode::OpUndef, firstType + t, firstUndef + t);
+  std::vector<uint32_t> targets{0, kBreak};
+  for (uint32_t c = 0; c < cases; ++c) targets.insert(targets.end(), {c + 1, kFirstCase + c});
+  b.instruction(Opcode::OpSelectionMerge, kMerge, SelectionControl::None)
+      .instruction(Opcode::OpBranchConditional, kTrue, kSwitch, kMerge)
+      .instruction(Opcode::OpLabel, kSwitch)
+      .instruction(Opcode::OpSelectionMerge, kSwitchMerge, SelectionControl::None)
+      .instruction(Opcode::OpSwitch, kOne, kSwitchMerge, targets)
+      .instruction(Opcode::OpLabel, kBreak)
+      .instruction(Opcode::OpBranchConditional, kTrue, kMerge, kSwitchMerge);
+  for (uint32_t c = 0; c < cases; ++c)
+    b.instruction(Opcode::OpLabel, kFirstCase + c)
+        .instruction(Opcode::OpBranchConditional, kTrue, kSwitchMerge, kSwitchMerge);
+  b.instruction(Opcode::OpLabel, kSwitchMerge)
+      .instruction(Opcode::OpBranch, kMerge)
+      .instruction(Opcode::OpLabel, kMerge);
+  for (uint32_t t = 0; t < types; ++t)
+    b.instruction(Opcode::OpPhi, firstType + t, firstPhi + t, firstUndef + t, kBreak,
+                  firstUndef + t, kSwitchMerge, firstUndef + t, kEntry);
+  b.instruction(Opcode::OpReturn).instruction(Opcode::OpFunctionEnd);
+  return b.take();
+}
+
+// Shapes whose work once grew with the square of a count that the input states in a few words
+// each: the constructs that share a merge block, or the types of the undefined values that an
+// edge passes. Structurized (not printed: the types nest deep), each takes a fraction of a second,
+// under the sanitizers too, where it took several without them.
+TEST(Structurizer, SharedMergeBlocksAndManyExitTypesCostTheirSize) {
+  struct Case {
+    const char *what;
+    std::vector<uint32_t> words;
+  };
+  const Case cases[] = {
+      {"20,000 selections sharing a merge block", siblingsSharingAMerge(20'000)},
+      {"a break to 20,000 phis of distinct types, past 30 more edges",
+       breakToPhisOfManyTypes(20'000, 30)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    VeskContext context;
+    spirv::registerSPIRVDialect(context);
+    std::vector<std::string> diagnostics;
+    context.setDiagnosticHandler(
+        [&](const Diagnostic &diagnostic) { diagnostics.push_back(diagnostic.str()); });
+    spirv::DeserializationOptions options;
+    options.structurizeControlFlowEnabled = true;
+    auto start = std::chrono::steady_clock::now();
+    bool decoded = static_cast<bool>(spirv::deserialize(c.words, &context, options));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(decoded);
+    EXPECT_EQ(diagnostics, std::vector<std::string>());
+  }
 }
 
 }  // namespace
