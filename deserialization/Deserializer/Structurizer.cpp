@@ -422,8 +422,9 @@ class ControlFlowStructurizer {
     return seen == count;
   }
   // Sends the edges from the construct's blocks to its merge block `merge` to the region's merge
-  // block. They are the successors of the branches that end its blocks (a construct where more
-  // follows a branch is refused before), so the merge block's other uses are not read.
+  // block. Unless they are all its uses, they are found as the successors of the branches that
+  // end its blocks (a construct where more follows a branch is refused before), so that the
+  // merge block's other uses are not read.
   void retargetMergeEdges(const Frame &frame, const Rewrite &rewrite, Block *merge);
   // Records the values of the construct used outside it, and those uses.
   zarn::LogicalResult collectEscapes(const Frame &frame);
@@ -1346,6 +1347,11 @@ void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
 
 void ControlFlowStructurizer::retargetMergeEdges(const Frame &frame, const Rewrite &rewrite,
                                                   Block *merge) {
+  // When gathering counted them all, the merge block's uses are these edges and no others.
+  if (rewrite.mergeEdgesGathered) {
+    for (BlockOperand &use : merge->getUses()) use.set(rewrite.merge);
+    return;
+  }
   for (size_t i = 0; i < frame.blocks.size(); ++i) {
     Block *block = i == 0 && rewrite.headerIsEntry ? rewrite.header : frame.blocks[i];
     if (block->empty()) continue;
