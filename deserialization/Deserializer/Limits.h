@@ -14,7 +14,7 @@ inline constexpr uint64_t kMaxModuleWords = UINT32_MAX;
 // Constants that repeat one value stay a single splat element and are not bound by this.
 inline constexpr uint64_t kMaxConstantElements = uint64_t{1} << 22;
 
-// Elements that flattening tensor constants copies, over a run: enough for a constant at the
+// Elements copied when tensor constants are flattened, over a run: enough for a constant at the
 // bound above with the halving chain of constants it is built from, then so many per word. Each
 // element costs an attribute handle in the dense constant, and without a total a few words each
 // would copy a constant at the bound from two others.
