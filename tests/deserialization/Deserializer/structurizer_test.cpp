@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -677,8 +678,10 @@ constexpr uint32_t kOne = 8;
 constexpr uint32_t kFirstLabel = 10;
 
 // The module up to the function's entry block: void, bool, the function type and true, and with
-// `intSignedness` a 32-bit integer type of it (kInt) and its constant 1 (kOne).
-WordBuilder begin(uint32_t idBound = 0x7FFFFFFF, std::optional<uint32_t> intSignedness = {}) {
+// `intSignedness` a 32-bit integer type of it (kInt) and its constant 1 (kOne); then what
+// `declare` adds.
+WordBuilder begin(uint32_t idBound = 0x7FFFFFFF, std::optional<uint32_t> intSignedness = {},
+                  const std::function<void(WordBuilder &)> &declare = {}) {
   WordBuilder b;
   b.header(3, idBound)
       .instruction(Opcode::OpCapability, spirv::Capability::Shader)
@@ -692,6 +695,7 @@ WordBuilder begin(uint32_t idBound = 0x7FFFFFFF, std::optional<uint32_t> intSign
   if (intSignedness)
     b.instruction(Opcode::OpTypeInt, kInt, 32, *intSignedness)
         .instruction(Opcode::OpConstant, kInt, kOne, 1);
+  if (declare) declare(b);
   b.instruction(Opcode::OpFunction, kVoid, kFunction, FunctionControl::None, kFnVoid)
       .instruction(Opcode::OpLabel, kEntry);
   return b;
@@ -1025,24 +1029,12 @@ std::vector<uint32_t> breakToPhisOfManyTypes(uint32_t types, uint32_t cases) {
                      kMerge = kFirstLabel + 3, kFirstCase = kFirstLabel + 4;
   const uint32_t firstType = kFirstCase + cases, firstUndef = firstType + types,
                  firstPhi = firstUndef + types;
-  WordBuilder b;
-  b.header(3, firstPhi + types)
-      .instruction(Opcode::OpCapability, spirv::Capability::Shader)
-      .instruction(Opcode::OpCapability, spirv::Capability::Linkage)
-      .instruction(Opcode::OpMemoryModel, spirv::AddressingModel::Logical,
-                   spirv::MemoryModel::GLSL450)
-      .instruction(Opcode::OpTypeVoid, kVoid)
-      .instruction(Opcode::OpTypeBool, kBool)
-      .instruction(Opcode::OpTypeFunction, kFnVoid, kVoid)
-      .instruction(Opcode::OpConstantTrue, kBool, kTrue)
-      .instruction(Opcode::OpTypeInt, kInt, 32, 1)
-      .instruction(Opcode::OpConstant, kInt, kOne, 1);
   // Pointers to pointers: each type is another.
-  for (uint32_t t = 0; t < types; ++t)
-    b.instruction(Opcode::OpTypePointer, firstType + t, spirv::StorageClass::Function,
-                  t == 0 ? kInt : firstType + t - 1);
-  b.instruction(Opcode::OpFunction, kVoid, kFunction, FunctionControl::None, kFnVoid)
-      .instruction(Opcode::OpLabel, kEntry);
+  WordBuilder b = begin(firstPhi + types, /*intSignedness=*/1, [&](WordBuilder &declarations) {
+    for (uint32_t t = 0; t < types; ++t)
+      declarations.instruction(Opcode::OpTypePointer, firstType + t, spirv::StorageClass::Function,
+                               t == 0 ? kInt : firstType + t - 1);
+  });
   for (uint32_t t = 0; t < types; ++t) b.instruction(Opcode::OpUndef, firstType + t, firstUndef + t);
   std::vector<uint32_t> targets{0, kBreak};
   for (uint32_t c = 0; c < cases; ++c) targets.insert(targets.end(), {c + 1, kFirstCase + c});
