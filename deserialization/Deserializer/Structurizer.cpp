@@ -426,6 +426,11 @@ class ControlFlowStructurizer {
   // end its blocks (a construct where more follows a branch is refused before), so that the
   // merge block's other uses are not read.
   void retargetMergeEdges(const Frame &frame, const Rewrite &rewrite, Block *merge);
+  // The construct's `i`-th block once moved into the region: the entry block's operations, its
+  // branch among them, went to the region's header.
+  static Block *rewrittenBlock(const Frame &frame, const Rewrite &rewrite, size_t i) {
+    return i == 0 && rewrite.headerIsEntry ? rewrite.header : frame.blocks[i];
+  }
   // Records the values of the construct used outside it, and those uses.
   zarn::LogicalResult collectEscapes(const Frame &frame);
   // The values of `block` that may be used in another, each once, in the block's order: results
@@ -1353,7 +1358,7 @@ void ControlFlowStructurizer::retargetMergeEdges(const Frame &frame, const Rewri
     return;
   }
   for (size_t i = 0; i < frame.blocks.size(); ++i) {
-    Block *block = i == 0 && rewrite.headerIsEntry ? rewrite.header : frame.blocks[i];
+    Block *block = rewrittenBlock(frame, rewrite, i);
     if (block->empty()) continue;
     for (BlockOperand &successor : block->back().getBlockOperands())
       if (successor.get() == merge) successor.set(rewrite.merge);
@@ -1440,7 +1445,7 @@ void ControlFlowStructurizer::routeExits(const Frame &frame, const Rewrite &rewr
   zarn::SmallVector<Block *, 4> targets;
   zarn::SmallVector<uint32_t, 4> ends;
   for (size_t i = 0; i < frame.blocks.size(); ++i) {
-    Block *block = i == 0 && rewrite.headerIsEntry ? rewrite.header : frame.blocks[i];
+    Block *block = rewrittenBlock(frame, rewrite, i);
     if (block->empty()) continue;
     Operation *terminator = &block->back();
     if (leavingEdges(terminator, merge) == 0) continue;
