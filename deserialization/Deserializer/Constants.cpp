@@ -58,18 +58,22 @@ Attribute repeatedValueOf(zarn::ArrayRef<Attribute> constituents) {
   return repeated;
 }
 
-// The `total` elements of a tensor constant whose constituents fit its places, flattened in row
-// order.
-zarn::SmallVector<Attribute, 0> flattenTensorConstituents(zarn::ArrayRef<Attribute> constituents,
-                                                          size_t total) {
+// The `total` elements of a tensor constant, its constituents flattened in row order; none when
+// they hold more. Those of a tensor of tensors or vectors do: each is an element of its own, which
+// no tensor constant holds, and a splat among them may stand for billions of elements that would
+// be copied only to be refused.
+std::optional<zarn::SmallVector<Attribute, 0>> flattenTensorConstituents(
+    zarn::ArrayRef<Attribute> constituents, size_t total) {
   zarn::SmallVector<Attribute, 0> elements;
   elements.reserve(total);
   for (Attribute constituent : constituents) {
     auto dense = dyn_cast<DenseElementsAttr>(constituent);
+    uint64_t count = dense ? static_cast<uint64_t>(dense.getNumElements()) : 1;
+    if (count > total - elements.size()) return std::nullopt;
     if (!dense) {
       elements.push_back(constituent);
     } else if (dense.isSplat()) {
-      elements.append(static_cast<size_t>(dense.getNumElements()), dense.getSplatValue());
+      elements.append(static_cast<size_t>(count), dense.getSplatValue());
     } else {
       zarn::ArrayRef<Attribute> stored = dense.getStoredElements();
       elements.append(stored.begin(), stored.end());
@@ -153,8 +157,11 @@ zarn::FailureOr<Attribute> Deserializer::State::tensorConstantValue(
            << " tensor elements from a module of " << static_cast<uint64_t>(d.binary.size())
            << " words";
   flattenedElements += static_cast<uint64_t>(*total);
-  return Attribute(DenseElementsAttr::getChecked(
-      type, flattenTensorConstituents(constituents, static_cast<size_t>(*total))));
+  std::optional<zarn::SmallVector<Attribute, 0>> elements =
+      flattenTensorConstituents(constituents, static_cast<size_t>(*total));
+  // Null: the caller refuses constituents that do not form the constant.
+  if (!elements) return Attribute();
+  return Attribute(DenseElementsAttr::getChecked(type, *elements));
 }
 
 zarn::LogicalResult Deserializer::processConstantComposite(zarn::ArrayRef<uint32_t> operands) {
@@ -181,8 +188,12 @@ zarn::LogicalResult Deserializer::processConstantComposite(zarn::ArrayRef<uint32
     return emitError(unknownLoc, "OpConstantComposite of type ")
            << type << " expects " << composite->getNumElements() << " constituents but found "
            << ids.size();
+  // Only a struct's constituents differ in type. The others' is asked for once: a tensor's is a
+  // tensor type of the inner dimensions, made and uniqued anew at each ask.
+  bool perMember = isa<StructType>(type);
+  Type expected = perMember ? Type() : composite->getElementType(0);
   for (size_t i = 0; i < ids.size(); ++i) {
-    Type expected = composite->getElementType(static_cast<unsigned>(i));
+    if (perMember) expected = composite->getElementType(static_cast<unsigned>(i));
     if (constituentTypes[i] != expected)
       return emitError(unknownLoc, "OpConstantComposite component <id> ")
              << ids[i] << " has type " << constituentTypes[i] << " where " << type << " expects "

@@ -237,6 +237,33 @@ void declareWideTensor(WordBuilder &b, uint32_t columns, uint32_t result,
     b.instruction(Opcode::OpConstantComposite, kAllTensor, id, kRowFives, kRowZeros);
 }
 
+// A tensor of `rank` dimensions of 2 whose elements are all 2, a splat that two copies of the
+// rank below make, at ids from `first` on. Returns the ids of its type and of the constant.
+std::pair<uint32_t, uint32_t> declareDoubledSplat(WordBuilder &b, uint32_t rank, uint32_t first) {
+  uint32_t next = first, type = kU32, splat = kTwo;
+  for (uint32_t r = 1; r <= rank; ++r) {
+    uint32_t rankId = next++, arrayId = next++, shapeId = next++, tensor = next++, halves = next++;
+    b.instruction(Opcode::OpConstant, kU32, rankId, r)
+        .instruction(Opcode::OpTypeArray, arrayId, kU32, rankId)
+        .instruction(Opcode::OpConstantComposite, arrayId, shapeId, std::vector<uint32_t>(r, kTwo))
+        .instruction(Opcode::OpTypeTensorARM, tensor, kU32, rankId, shapeId)
+        .instruction(Opcode::OpConstantComposite, tensor, halves, splat, splat);
+    type = tensor;
+    splat = halves;
+  }
+  return {type, splat};
+}
+
+// The rank of the tensor that `declareDoubledSplat` makes for a tensor of tensors: 2^32 elements,
+// more than any list holds.
+constexpr uint32_t kWideSplatRank = 32;
+
+std::string tensorOfDoubledSplats() {
+  std::string inner = "tensor_arm<";
+  for (uint32_t r = 0; r < kWideSplatRank; ++r) inner += "2x";
+  return "tensor_arm<2x" + inner + "i32>>";
+}
+
 struct BuiltUse {
   const char *what;
   std::function<void(WordBuilder &)> body;
@@ -550,6 +577,16 @@ const Refusal kRefusals[] = {
      [](WordBuilder &b) { declareWideTensor(b, 1024, kA, {kB, kC}); },
      "OpConstantComposite <id> 102 would make decoding flatten more than 8414672 tensor "
      "elements from a module of 3258 words"},
+    {"a tensor whose elements are tensors takes each constituent as one element, so one that "
+     "stands for billions is refused without being copied",
+     [](WordBuilder &b) {
+       auto [inner, splat] = declareDoubledSplat(b, kWideSplatRank, 200);
+       b.instruction(Opcode::OpConstantNull, inner, kB)
+           .instruction(Opcode::OpTypeTensorARM, kC, inner, kRank1, kShape2)
+           .instruction(Opcode::OpConstantComposite, kC, kA, kB, splat);
+     },
+     "OpConstantComposite constituents do not form a constant of type " +
+         tensorOfDoubledSplats()},
     {"a composite of a pointer type",
      [](WordBuilder &b) {
        b.instruction(Opcode::OpTypePointer, kB, spirv::StorageClass::Private, kU32)
