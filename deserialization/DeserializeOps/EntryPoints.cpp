@@ -139,15 +139,28 @@ zarn::LogicalResult Deserializer::State::renameEntryFunction(FuncOp function, ui
   SymbolTable::setSymbolName(function.getOperation(), newName);
   moveSymbol(oldName, newName);
 
+  // The references follow the name, and take it when the replay is over: each entry point may
+  // rename the function again, and re-pointing them all at every rename would cost the square of
+  // their number. The shorter list joins the longer, so that a reference moves few times.
   auto references = functionReferences.find(oldName);
   if (references == functionReferences.end()) return zarn::success();
-  zarn::SmallVector<Operation *, 1> renamed = std::move(references->second);
+  zarn::SmallVector<Operation *, 1> moving = std::move(references->second);
   functionReferences.erase(references);
-  auto reference = SymbolRefAttr::get(newName);
-  for (Operation *op : renamed)
-    op->setAttr(isa<FunctionCallOp>(op) ? kCalleeAttr : kFnAttr, reference);
-  functionReferences[newName].append(renamed.begin(), renamed.end());
+  zarn::SmallVector<Operation *, 1> &joined = functionReferences[newName];
+  if (joined.size() < moving.size()) std::swap(joined, moving);
+  joined.append(moving.begin(), moving.end());
+  functionsRenamed = true;
   return zarn::success();
+}
+
+void Deserializer::State::settleFunctionReferences() {
+  if (!functionsRenamed) return;
+  for (auto &[name, references] : functionReferences) {
+    auto reference = SymbolRefAttr::get(name);
+    // Unchanged where the reference was made under this name.
+    for (Operation *op : references)
+      op->setAttr(isa<FunctionCallOp>(op) ? kCalleeAttr : kFnAttr, reference);
+  }
 }
 
 bool Deserializer::State::isSymbolHeld(StringAttr name) const {

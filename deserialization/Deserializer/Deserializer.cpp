@@ -109,6 +109,7 @@ zarn::LogicalResult Deserializer::deserialize() {
                                         /*deferInstructions=*/false)))
       return zarn::failure();
   }
+  state->settleFunctionReferences();
 
   if (zarn::failed(resolveDeferredIdDecorations())) return zarn::failure();
   attachVCETriple();

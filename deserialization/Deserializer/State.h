@@ -554,8 +554,10 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
 
   // Entry points and execution modes.
   // Gives a function without a name of its own the entry point's, and every reference made to
-  // it under the old name; refuses a name that another symbol holds.
+  // it under the old name once the replay is over (`settleFunctionReferences`); refuses a name
+  // that another symbol holds.
   zarn::LogicalResult renameEntryFunction(FuncOp function, uint32_t id, zarn::StringRef name);
+  void settleFunctionReferences();
   // Notes the claimed symbols that no operation holds and finds the calls, once per run.
   void indexFunctionReferences();
   // Whether an operation of the module holds `name` as its symbol.
@@ -578,6 +580,8 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   bool anyFunctionCall = false;
   zarn::DenseSet<StringAttr> unheldSymbols;
   zarn::DenseMap<StringAttr, zarn::SmallVector<Operation *, 1>> functionReferences;
+  // Whether an entry point renamed a function: some references then still name an old symbol.
+  bool functionsRenamed = false;
 
   // ARM graphs and their debug information.
   // The OpGraphInputARM of input `position`: binds its id to the body argument it indexes.

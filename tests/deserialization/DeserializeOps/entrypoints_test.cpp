@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -103,6 +104,30 @@ TEST(EntryPoints, RenameReachesEarlierReferences) {
     spirv.EntryPoint {execution_model = Fragment, fn = @"spirv_fn_b", interface = []}
     spirv.EntryPoint {execution_model = Fragment, fn = @"spirv_fn_b", interface = [@"spirv_var_6"]}
 )");
+}
+
+// Entry points that rename their function back and forth. Each rename once re-pointed every
+// reference made so far: the square of their number in time, and in memory too, each reference
+// getting an attribute list of its own at each move. 20,000 take milliseconds now, printing
+// included, under the sanitizers too.
+TEST(EntryPoints, RenamesBackAndForthCostTheirNumber) {
+  constexpr int kEntryPoints = 20'000;
+  auto words = module([](WordBuilder &b) {
+    for (int i = 0; i < kEntryPoints; ++i)
+      b.instruction(Opcode::OpEntryPoint, ExecutionModel::Fragment, kFunction,
+                    i % 2 == 0 ? "spirv_fn_a" : "spirv_fn_b", kVariable);
+  });
+  auto start = std::chrono::steady_clock::now();
+  Decoded result = decode(words);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  ASSERT_TRUE(result.decoded()) << testing::PrintToString(result.diagnostics);
+  // Every entry point names the function by the name that the last one gave it.
+  size_t named = 0;
+  for (size_t at = result.ir.find("fn = @\"spirv_fn_b\""); at != std::string::npos;
+       at = result.ir.find("fn = @\"spirv_fn_b\"", at + 1))
+    ++named;
+  EXPECT_EQ(named, static_cast<size_t>(kEntryPoints));
+  EXPECT_EQ(result.ir.find("spirv_fn_a"), std::string::npos);
 }
 
 struct Refusal {
