@@ -323,6 +323,9 @@ class IRPrinter {
     printValueName(value);
     out.append(": ", 2);
     printType(value.getType());
+    // A line of many values whose types print long (a block's arguments, a region's results)
+    // would otherwise be held whole: it is written out as it goes.
+    flushIfFull();
   }
 
   void printOperands(OperandRange operands) {
@@ -395,6 +398,11 @@ class IRPrinter {
 
   void endLine() {
     out.put('\n');
+    flushIfFull();
+  }
+
+  // Never while a text that the cache keeps is printing: it is copied from the buffer after.
+  void flushIfFull() {
     if (out.size() >= kFlushThreshold) flush();
   }
 

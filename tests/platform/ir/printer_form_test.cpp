@@ -1,5 +1,6 @@
 // The printed form, compared as text: a module of the shape the design shows, then smaller
 // cases of numbering, successors, locations and damaged IR.
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -225,6 +226,36 @@ TEST_F(PrinterTest, BlockPrintsItsHeaderThenItsOperations) {
   std::ostringstream os;
   body->print(os);
   EXPECT_EQ(os.str(), "block0(%0: f32):\n  test.use %0\n");
+  op->erase();
+}
+
+// Records the largest piece that the printer hands over at once.
+class LargestWrite : public std::streambuf {
+ public:
+  std::streamsize largest = 0;
+
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize count) override {
+    largest = std::max(largest, count);
+    return count;
+  }
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+};
+
+// A line of many values with long types, a block's arguments here, is written out as it goes
+// rather than held whole: such a line can be gigabytes long.
+TEST_F(PrinterTest, ALongLineIsWrittenOutAsItGoes) {
+  // Each argument's type prints about 5 KB; the line, some 500 KB.
+  constexpr size_t kInputs = 1000, kArguments = 100;
+  Type i32 = builder.getI32Type();
+  Type wide = builder.getFunctionType(std::vector<Type>(kInputs, i32), {});
+  Block* body;
+  Operation* op = makeWithBody("test.wrap", nullptr, &body);
+  for (size_t i = 0; i < kArguments; ++i) body->addArgument(wide, builder.getUnknownLoc());
+  LargestWrite sink;
+  std::ostream os(&sink);
+  printOperation(os, op);
+  EXPECT_LT(sink.largest, 128 * 1024);
   op->erase();
 }
 
