@@ -432,6 +432,8 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
     }
   } symbolMark;
   zarn::DenseSet<StringAttr> claimedSymbols;
+  // Per generated name that was taken: the suffix that its next claim tries first.
+  zarn::DenseMap<StringAttr, uint32_t> generatedNameSuffixes;
   // Each function's symbol, claimed at its first mention (a call may come before the function).
   zarn::DenseMap<uint32_t, StringAttr> functionSymbols;
 

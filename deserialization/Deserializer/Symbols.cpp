@@ -31,12 +31,16 @@ StringAttr Deserializer::State::claimSymbol(zarn::StringRef name, zarn::StringRe
   (zarn::Twine(prefix) + zarn::Twine(id)).toVector(buffer);
   size_t generatedSize = buffer.size();
   StringAttr symbol = d.opBuilder.getStringAttr(zarn::StringRef(buffer.data(), generatedSize));
-  // Only an OpName that spelled out a generated name can take it; a suffix keeps both.
-  for (uint32_t suffix = 1; !addClaimedSymbol(symbol); ++suffix) {
+  if (addClaimedSymbol(symbol)) return symbol;
+  // Only an OpName that spelled out a generated name, or a second definition of the id, can have
+  // taken it; a suffix keeps both. A claim is never given up, so the search goes on from where
+  // the last one for this name stopped: an id defined again and again costs no longer each time.
+  uint32_t &suffix = generatedNameSuffixes.try_emplace(symbol, 1).first->second;
+  do {
     buffer.resize(generatedSize);
-    (zarn::Twine("_") + zarn::Twine(suffix)).toVector(buffer);
+    (zarn::Twine("_") + zarn::Twine(suffix++)).toVector(buffer);
     symbol = d.opBuilder.getStringAttr(zarn::StringRef(buffer.data(), buffer.size()));
-  }
+  } while (!addClaimedSymbol(symbol));
   return symbol;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -100,6 +101,28 @@ TEST(GlobalVariables, ExtremeIds) {
     spirv.GlobalVariable {type = ptr<si32, Workgroup>, sym_name = "edge", binding = -1: i32}
     spirv.GlobalVariable {type = ptr<si32, Workgroup>, sym_name = "spirv_var_0", initializer = @"edge", binding = 0: i32}
 )");
+}
+
+// An id defined again and again takes the next free suffix of its made name each time, past one
+// that an OpName spelled out, without trying those taken before it: 20,000 definitions once took
+// seconds, trying each suffix from the first again.
+TEST(GlobalVariables, AnIdDefinedAgainAndAgainTakesTheNextSuffixAtOnce) {
+  constexpr uint32_t kDefinitions = 20'000;
+  WordBuilder b;
+  b.header()
+      .instruction(Opcode::OpName, 6u, "spirv_var_5_2")
+      .instruction(Opcode::OpTypeInt, 1u, 32u, 0u)
+      .instruction(Opcode::OpTypePointer, 2u, StorageClass::Private, 1u)
+      .instruction(Opcode::OpVariable, 2u, 6u, StorageClass::Private);
+  for (uint32_t i = 0; i < kDefinitions; ++i)
+    b.instruction(Opcode::OpVariable, 2u, 5u, StorageClass::Private);
+  auto start = std::chrono::steady_clock::now();
+  Decoded result = decode(b.words());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  for (const char *symbol :
+       {"\"spirv_var_5\"", "\"spirv_var_5_1\"", "\"spirv_var_5_3\"", "\"spirv_var_5_20000\""})
+    EXPECT_NE(result.ir.find(symbol), std::string::npos) << symbol;
+  EXPECT_EQ(result.ir.find("\"spirv_var_5_20001\""), std::string::npos);
 }
 
 struct Refusal {
