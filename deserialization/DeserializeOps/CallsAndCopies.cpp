@@ -48,7 +48,7 @@ VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<FunctionCallOp>(
   OperationState state(unknownLoc, FunctionCallOp::getOperationName());
   // By symbol, so that a callee defined later in the stream is found by name.
   state.addAttribute(kCalleeAttr,
-                     SymbolRefAttr::get(context, getFunctionSymbol(words[kCallFunctionWord])));
+                     SymbolRefAttr::get(this->state->functionSymbol(words[kCallFunctionWord])));
   for (uint32_t id : words.drop_front(kCallHeaderWords)) {
     Value argument = getValue(id);
     if (!argument) return emitError(unknownLoc, "unknown <id> ") << id << " used by OpFunctionCall";

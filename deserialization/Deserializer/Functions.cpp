@@ -122,11 +122,15 @@ zarn::LogicalResult Deserializer::State::processFunctionBody(FuncOp function) {
 }
 
 std::string Deserializer::getFunctionSymbol(uint32_t id) {
+  return state->functionSymbol(id).str();
+}
+
+StringAttr Deserializer::State::functionSymbol(uint32_t id) {
   // Claimed once, so that a function never shares its symbol with a variable or constant of
   // the same name, and every call names the symbol the function gets.
-  auto [symbol, isNew] = state->functionSymbols.try_emplace(id);
-  if (isNew) symbol->second = state->claimSymbol(nameMap.lookup(id), kFunctionSymbolPrefix, id);
-  return symbol->second.str();
+  auto [symbol, isNew] = functionSymbols.try_emplace(id);
+  if (isNew) symbol->second = claimSymbol(d.nameMap.lookup(id), kFunctionSymbolPrefix, id);
+  return symbol->second;
 }
 
 zarn::LogicalResult Deserializer::setFunctionArgAttrs(uint32_t argId,

@@ -436,6 +436,9 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   zarn::DenseMap<StringAttr, uint32_t> generatedNameSuffixes;
   // Each function's symbol, claimed at its first mention (a call may come before the function).
   zarn::DenseMap<uint32_t, StringAttr> functionSymbols;
+  // The symbol of function `id`, claimed at the first ask: a call names it without copying or
+  // hashing the text again, which may be long.
+  StringAttr functionSymbol(uint32_t id);
 
   // Types and structs.
   zarn::LogicalResult processVoidType(zarn::ArrayRef<uint32_t> operands);
