@@ -21,7 +21,9 @@ zarn::LogicalResult Deserializer::processDebugString(zarn::ArrayRef<uint32_t> op
   if (1 + text->wordCount != operands.size())
     return emitError(unknownLoc, "unexpected trailing words in OpString instruction");
   debugStringMap.insert_or_assign(resultId, text->text);
-  state->debugLineLoc = {};  // it may name this string as its file
+  // An empty string may be replaced, and the line in force may name it as its file.
+  state->debugStrings.erase(resultId);
+  state->debugLineLoc = {};
   return zarn::success();
 }
 
@@ -41,9 +43,9 @@ Location Deserializer::createFileLineColLoc(OpBuilder builder) {
   if (!debugLine) return unknownLoc;
   if (state->debugLineLoc) return state->debugLineLoc;
   zarn::StringRef file = debugStringMap.lookup(debugLine->fileId);
-  if (file.empty()) file = kUnknownFile;
-  state->debugLineLoc =
-      FileLineColLoc::get(builder.getStringAttr(file), debugLine->line, debugLine->column);
+  StringAttr fileAttr = file.empty() ? builder.getStringAttr(kUnknownFile)
+                                     : state->debugString(file, debugLine->fileId);
+  state->debugLineLoc = FileLineColLoc::get(fileAttr, debugLine->line, debugLine->column);
   return state->debugLineLoc;
 }
 

@@ -310,7 +310,7 @@ LocationAttr Deserializer::State::getDebugNameLoc(uint32_t stringId) {
     emitError(d.unknownLoc, "undefined string <id> ") << stringId << " in DebugInfo";
     return LocationAttr();
   }
-  return NameLoc::get(d.opBuilder.getStringAttr(text->second));
+  return NameLoc::get(debugString(text->second, stringId));
 }
 
 }  // namespace vesk::spirv
