@@ -31,6 +31,13 @@ inline constexpr uint64_t kCacheControlCopiesPerWord = 4;
 // rank in one word: 2^32 dynamic dimensions would ask for 32 GiB. Tensors in use have a handful.
 inline constexpr uint64_t kMaxTensorRank = 1024;
 
+// Dimensions of tensor types over a run: enough for 64 types at the rank bound, then so many per
+// word. Each distinct type keeps its own, and a type of 4 words (a rank, or a shape that many
+// types share) would otherwise hold 8 KiB for its 16 bytes: one of each of a chain of element
+// types is a new type.
+inline constexpr uint64_t kTensorDimensionsAllowance = 64 * kMaxTensorRank;
+inline constexpr uint64_t kTensorDimensionsPerWord = 4;
+
 // Selection and loop constructs nested in one another, which the SPIR-V standard's universal
 // limits cap at 1023. Each level is one region inside the last, and printing, walking or erasing
 // such a module visits them all; deeper input is hostile, not a shader.

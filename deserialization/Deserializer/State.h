@@ -455,6 +455,10 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   zarn::LogicalResult processFloatType(zarn::ArrayRef<uint32_t> operands);
   zarn::LogicalResult processVectorType(zarn::ArrayRef<uint32_t> operands);
   zarn::LogicalResult readTensorShape(uint32_t shapeId, zarn::SmallVectorImpl<int64_t> &shape);
+  // Counts the dimensions of tensor type `id` in `tensorDimensions`, or refuses them past the
+  // bounds.
+  zarn::LogicalResult chargeTensorDimensions(size_t count, uint32_t id);
+  uint64_t tensorDimensions = 0;
   zarn::LogicalResult processEmptyStructType(uint32_t id, zarn::StringRef name);
   zarn::LogicalResult readMemberDecorations(
       uint32_t id, size_t numMembers, zarn::SmallVectorImpl<uint32_t> &offsets,

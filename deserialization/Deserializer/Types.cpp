@@ -281,7 +281,21 @@ zarn::LogicalResult Deserializer::processTensorARMType(zarn::ArrayRef<uint32_t> 
   } else if (zarn::failed(state->readTensorShape(operands[3], shape))) {
     return zarn::failure();
   }
+  if (zarn::failed(state->chargeTensorDimensions(shape.size(), operands[0])))
+    return zarn::failure();
   typeMap[operands[0]] = TensorArmType::getChecked(shape, elementType);
+  return zarn::success();
+}
+
+zarn::LogicalResult Deserializer::State::chargeTensorDimensions(size_t count, uint32_t id) {
+  uint64_t bound =
+      limits::kTensorDimensionsAllowance + limits::kTensorDimensionsPerWord * d.binary.size();
+  if (count > bound - tensorDimensions)
+    return emitError(d.unknownLoc, "OpTypeTensorARM <id> ")
+           << id << " would make decoding hold more than " << bound
+           << " tensor dimensions from a module of " << static_cast<uint64_t>(d.binary.size())
+           << " words";
+  tensorDimensions += count;
   return zarn::success();
 }
 

@@ -326,6 +326,17 @@ const Case kCases[] = {
      "OpTypeTensorARM rank 4294967295 exceeds the limit of 1024"},
     {"the limit holds for the rank-only form", define(Opcode::OpTypeTensorARM, kU32, kRank1025),
      "OpTypeTensorARM rank 1025 exceeds the limit of 1024"},
+    {"tensor dimensions are bounded over the run: a chain of types at the rank bound, each a new "
+     "type of 8 KiB from 4 words, is refused once past 64 of them and 4 dimensions a word",
+     [](WordBuilder &b) {
+       constexpr uint32_t kRank1024 = 30, kChain = 100, kTypes = 80;
+       b.instruction(Opcode::OpConstant, kU32, kRank1024, 1024u);
+       for (uint32_t k = 0; k < kTypes; ++k)
+         b.instruction(Opcode::OpTypeTensorARM, kChain + k, k == 0 ? kU32 : kChain + k - 1,
+                       kRank1024);
+     },
+     "OpTypeTensorARM <id> 165 would make decoding hold more than 67132 tensor dimensions from a "
+     "module of 399 words"},
     {"a dimension over 32 bits is refused, not cut to its low word",
      [](WordBuilder &b) {
        b.instruction(Opcode::OpTypeArray, 30u, kU64, kTwo)
