@@ -58,6 +58,12 @@ constexpr uint64_t kChunkBytes = uint64_t{1} << 20;
 constexpr uint64_t kHeaderBytes = 5 * sizeof(uint32_t);
 constexpr uint32_t kMagicNumber = 0x07230203;
 
+// A real module prints in under ten times its size, but a long type or name that every line
+// repeats prints far more: a few kilobytes can ask for gigabytes, enough to fill a disk. Printing
+// stops past so many bytes for each byte of input, and an allowance for small modules.
+constexpr uint64_t kPrintedBytesPerInputByte = 1024;
+constexpr uint64_t kPrintedBytesAllowance = uint64_t{64} << 20;
+
 constexpr std::string_view kStandardInputName = "<stdin>";
 constexpr std::string_view kStandardOutputName = "<stdout>";
 
@@ -231,18 +237,55 @@ std::string_view severityName(vesk::DiagnosticSeverity severity) {
   return "error";
 }
 
+// Passes what is written on to `target` up to `bound` bytes, then fails, and so does the stream
+// that writes through it: the printer stops there.
+class BoundedOutput : public std::streambuf {
+ public:
+  BoundedOutput(std::streambuf *target, uint64_t bound) : target(target), left(bound) {}
+  bool exceeded() const { return over; }
+
+ protected:
+  std::streamsize xsputn(const char *text, std::streamsize count) override {
+    auto fits = static_cast<std::streamsize>(std::min<uint64_t>(left, count));
+    over = over || fits < count;
+    std::streamsize written = target->sputn(text, fits);
+    left -= static_cast<uint64_t>(written);
+    return written;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    char one = traits_type::to_char_type(c);
+    return xsputn(&one, 1) == 1 ? c : traits_type::eof();
+  }
+  int sync() override { return target->pubsync(); }
+
+ private:
+  std::streambuf *target;
+  uint64_t left;
+  bool over = false;
+};
+
 // Prints the module to OUT, or to standard output without -o or with "-o -".
-int printModule(const Arguments &arguments, vesk::Operation *module) {
+int printModule(const Arguments &arguments, vesk::Operation *module, uint64_t inputBytes) {
   std::ofstream file;
   bool toFile = arguments.output && *arguments.output != "-";
   std::string_view name = toFile ? std::string_view(*arguments.output) : kStandardOutputName;
   if (toFile) file.open(*arguments.output);
   std::ostream &out = toFile ? file : std::cout;
+  uint64_t bound = kPrintedBytesAllowance + kPrintedBytesPerInputByte * inputBytes;
+  BoundedOutput bounded(out.rdbuf(), bound);
+  std::ostream printed(&bounded);
   if (out) {
-    vesk::printOperation(out, module);
-    out.flush();
+    vesk::printOperation(printed, module);
+    printed.flush();
   }
-  if (!out) {
+  if (bounded.exceeded()) {
+    reportError(name, "the module prints more than " + std::to_string(bound) + " bytes (" +
+                          std::to_string(kPrintedBytesPerInputByte) +
+                          " for each byte of input and 64 MiB): printing stops there");
+    return kExitFailed;
+  }
+  if (!out || !printed) {
     reportError(name, "cannot write the output");
     return kExitFailed;
   }
@@ -263,7 +306,7 @@ int decode(const Arguments &arguments, const std::vector<uint32_t> &words) {
   auto module = vesk::spirv::deserialize(words, &context, options);
   if (!module) return kExitRefused;
   if (arguments.quiet) return kExitDecoded;
-  return printModule(arguments, module->getOperation());
+  return printModule(arguments, module->getOperation(), words.size() * sizeof(uint32_t));
 }
 
 int run(const Arguments &arguments) {

@@ -237,6 +237,7 @@ class IRPrinter {
   }
 
   void visitOperation(Operation* op, unsigned level) {
+    if (!os) return;
     indent(level);
     if (unsigned numResults = op->getNumResults()) {
       for (unsigned i = 0; i < numResults; ++i) {
@@ -270,6 +271,7 @@ class IRPrinter {
   }
 
   void visitBlock(Block* block, unsigned level) {
+    if (!os) return;
     indent(level);
     printBlockName(block);
     if (!block->args_empty()) {

@@ -21,6 +21,7 @@ class Block;
 // where they belong.
 inline constexpr unsigned kMaxPrintIndentLevel = 4096;
 
+// Printing stops once `os` fails: what is left would go nowhere, and formatting it could take long.
 VESK_IR_API void printOperation(std::ostream& os, Operation* op);
 // The block's header line, then its operations one level deeper.
 VESK_IR_API void printBlock(std::ostream& os, Block* block);
