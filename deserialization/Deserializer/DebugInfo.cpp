@@ -49,4 +49,10 @@ Location Deserializer::createFileLineColLoc(OpBuilder builder) {
   return state->debugLineLoc;
 }
 
+StringAttr Deserializer::State::debugString(zarn::StringRef text, uint32_t id) {
+  auto [known, added] = debugStrings.try_emplace(id);
+  if (added) known->second = d.opBuilder.getStringAttr(text);
+  return known->second;
+}
+
 }  // namespace vesk::spirv

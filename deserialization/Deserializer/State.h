@@ -151,11 +151,7 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   LocationAttr debugLineLoc;
   // The text of OpString `id` as an attribute, made at its first use: every OpLine and debug
   // name that names a string would otherwise hash it again, and one string may be long.
-  StringAttr debugString(zarn::StringRef text, uint32_t id) {
-    auto [known, added] = debugStrings.try_emplace(id);
-    if (added) known->second = d.opBuilder.getStringAttr(text);
-    return known->second;
-  }
+  StringAttr debugString(zarn::StringRef text, uint32_t id);
   zarn::DenseMap<uint32_t, StringAttr> debugStrings;
   // The same constructs in the same order as the structurizer takes them: under the block that
   // now holds a split header's branch.
