@@ -12,7 +12,7 @@
 namespace vesk {
 namespace detail {
 
-static size_t hashPointer(const void* p) { return mixHash(reinterpret_cast<uintptr_t>(p)); }
+static size_t hashPointer(const void* p) { return mixAddress(p); }
 
 struct KindOnlyAttrStorage : AttributeStorage {
   struct KeyTy {};

@@ -15,7 +15,7 @@ using StructDecorationInfo = StructType::StructDecorationInfo;
 namespace {
 
 size_t hashType(Type type) {
-  return vesk::detail::mixHash(reinterpret_cast<uintptr_t>(type.getAsOpaquePointer()));
+  return vesk::detail::mixAddress(type.getAsOpaquePointer());
 }
 size_t combine(size_t seed, size_t value) { return vesk::detail::combineHash(seed, value); }
 

@@ -30,7 +30,7 @@ struct DenseMapInfo<T, std::enable_if_t<std::is_integral_v<T> || std::is_enum_v<
 
 template <class T>
 struct DenseMapInfo<T*> {
-  static size_t getHashValue(const T* p) { return hashInteger(reinterpret_cast<uintptr_t>(p)); }
+  static size_t getHashValue(const T* p) { return hashAddress(reinterpret_cast<uintptr_t>(p)); }
   static bool isEqual(const T* a, const T* b) { return a == b; }
 };
 

@@ -120,6 +120,10 @@ namespace detail {
 // Mixes every bit of a value into every bit of the hash, so that keys differing only in their
 // high bits land apart.
 inline size_t mixHash(uint64_t value) { return zarn::hashInteger(value); }
+// The same for the address of a storage or an object.
+inline size_t mixAddress(const void* address) {
+  return zarn::hashAddress(reinterpret_cast<uintptr_t>(address));
+}
 inline size_t combineHash(size_t seed, size_t value) { return zarn::hashCombine(seed, value); }
 // Hashes an array of trivially copyable elements without padding (handles, numbers).
 template <class T>
@@ -154,7 +158,7 @@ inline size_t hashString(zarn::StringRef text) {
 template <class Handle>
 struct HandleKeyInfo {
   static size_t getHashValue(Handle handle) {
-    return mixHash(reinterpret_cast<uintptr_t>(handle.getAsOpaquePointer()));
+    return mixAddress(handle.getAsOpaquePointer());
   }
   static bool isEqual(Handle a, Handle b) { return a == b; }
   size_t operator()(Handle handle) const { return getHashValue(handle); }
