@@ -85,6 +85,28 @@ for file in header source; do
   expect 0 '^$' '^$' --quiet --no-structurize "$scratch/$file.spv"
 done
 
+# A module that prints far more than it holds: every load of one variable names its 64 KiB symbol.
+# Printing stops past 1024 bytes for each byte of input and 64 MiB, with one error and status 2.
+python3 - "$scratch/loud.spv" <<'PY'
+import struct, sys
+words = []
+def op(opcode, *operands):
+    words.extend([(len(operands) + 1) << 16 | opcode, *operands])
+name = b"n" * 65532 + b"\0" * 4
+op(5, 3, *struct.unpack("<%dI" % (len(name) // 4), name))                     # OpName %3
+op(21, 1, 32, 0); op(32, 2, 6, 1); op(59, 2, 3, 6)                            # i32, pointer, %3
+op(19, 4); op(33, 5, 4); op(54, 4, 6, 0, 5); op(248, 7)                       # void, fn, OpLabel
+for i in range(3000): op(61, 1, 100 + i, 3)                                   # OpLoad
+op(253); op(56)                                                               # OpReturn, end
+header = [0x07230203, 0x00010000, 0, 100 + 3000, 0]
+open(sys.argv[1], "wb").write(struct.pack("<%dI" % (len(header) + len(words)), *header, *words))
+PY
+loud_bound=$(( (64 << 20) + 1024 * $(stat -c %s "$scratch/loud.spv") ))
+expect 2 '^<stdout>: error: the module prints more than [0-9]+ bytes' '^spirv\.module ' \
+  "$scratch/loud.spv"
+(($(stat -c %s "$scratch/out") <= loud_bound)) ||
+  { echo "FAIL: printing went past its bound"; failures=$((failures + 1)); }
+
 # The sample needs decoders that may not exist yet: decoded or cleanly refused, never both.
 "$driver" --quiet "$sample" >/dev/null 2>&1
 case $? in
