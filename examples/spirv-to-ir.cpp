@@ -280,9 +280,10 @@ int printModule(const Arguments &arguments, vesk::Operation *module, uint64_t in
     printed.flush();
   }
   if (bounded.exceeded()) {
-    reportError(name, "the module prints more than " + std::to_string(bound) + " bytes (" +
-                          std::to_string(kPrintedBytesPerInputByte) +
-                          " for each byte of input and 64 MiB): printing stops there");
+    reportError(name,
+                "the module prints more than " + std::to_string(bound) + " bytes (" +
+                    std::to_string(kPrintedBytesPerInputByte) + " for each byte of input and " +
+                    std::to_string(kPrintedBytesAllowance >> 20) + " MiB): printing stops there");
     return kExitFailed;
   }
   if (!out || !printed) {

@@ -121,9 +121,7 @@ zarn::LogicalResult Deserializer::State::processFunctionBody(FuncOp function) {
   }
 }
 
-std::string Deserializer::getFunctionSymbol(uint32_t id) {
-  return state->functionSymbol(id).str();
-}
+std::string Deserializer::getFunctionSymbol(uint32_t id) { return state->functionSymbol(id).str(); }
 
 StringAttr Deserializer::State::functionSymbol(uint32_t id) {
   // Claimed once, so that a function never shares its symbol with a variable or constant of

@@ -14,9 +14,7 @@ using StructDecorationInfo = StructType::StructDecorationInfo;
 
 namespace {
 
-size_t hashType(Type type) {
-  return vesk::detail::mixAddress(type.getAsOpaquePointer());
-}
+size_t hashType(Type type) { return vesk::detail::mixAddress(type.getAsOpaquePointer()); }
 size_t combine(size_t seed, size_t value) { return vesk::detail::combineHash(seed, value); }
 
 }  // namespace

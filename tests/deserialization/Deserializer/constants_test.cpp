@@ -585,8 +585,7 @@ const Refusal kRefusals[] = {
            .instruction(Opcode::OpTypeTensorARM, kC, inner, kRank1, kShape2)
            .instruction(Opcode::OpConstantComposite, kC, kA, kB, splat);
      },
-     "OpConstantComposite constituents do not form a constant of type " +
-         tensorOfDoubledSplats()},
+     "OpConstantComposite constituents do not form a constant of type " + tensorOfDoubledSplats()},
     {"a composite of a pointer type",
      [](WordBuilder &b) {
        b.instruction(Opcode::OpTypePointer, kB, spirv::StorageClass::Private, kU32)

@@ -23,22 +23,24 @@ constexpr uint64_t foldedMultiply(uint64_t a, uint64_t b) {
   HashWide product = static_cast<HashWide>(a) * b;
   return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
-}  // namespace detail
 
 /// Two 64x64->128 multiplies, each folded back to 64 bits: every input bit reaches every output
 /// bit. (One fold leaves keys such as `n << 32` clustered under linear probing.)
-inline size_t hashInteger(uint64_t value) {
-  uint64_t once = detail::foldedMultiply(value ^ detail::hashSeed, detail::kHashMultiplier);
-  return detail::foldedMultiply(once, detail::kHashFinalMultiplier);
+constexpr uint64_t mix(uint64_t value, uint64_t seed) {
+  return foldedMultiply(foldedMultiply(value ^ seed, kHashMultiplier), kHashFinalMultiplier);
 }
+
+// For addresses, fixed ahead (see hashAddress).
+inline constexpr uint64_t kAddressSeed = 0xC2B2AE3D27D4EB4Full;
+}  // namespace detail
+
+inline size_t hashInteger(uint64_t value) { return detail::mix(value, detail::hashSeed); }
 
 /// The same mix for an address, under a seed fixed ahead: addresses are not the input's to choose,
 /// and where memory lies differs from run to run already. Tables keyed by handles and pointers,
 /// the most asked, keep the cost of a constant.
 constexpr size_t hashAddress(uintptr_t address) {
-  constexpr uint64_t kAddressSeed = 0xC2B2AE3D27D4EB4Full;
-  uint64_t once = detail::foldedMultiply(address ^ kAddressSeed, detail::kHashMultiplier);
-  return detail::foldedMultiply(once, detail::kHashFinalMultiplier);
+  return detail::mix(address, detail::kAddressSeed);
 }
 
 /// Order-sensitive combination of a running hash with another value.

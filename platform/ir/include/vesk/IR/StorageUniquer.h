@@ -157,9 +157,7 @@ inline size_t hashString(zarn::StringRef text) {
 // DenseMap and std::hash: equal handles point at the same storage, so the pointer is the key.
 template <class Handle>
 struct HandleKeyInfo {
-  static size_t getHashValue(Handle handle) {
-    return mixAddress(handle.getAsOpaquePointer());
-  }
+  static size_t getHashValue(Handle handle) { return mixAddress(handle.getAsOpaquePointer()); }
   static bool isEqual(Handle a, Handle b) { return a == b; }
   size_t operator()(Handle handle) const { return getHashValue(handle); }
 };
