@@ -149,14 +149,11 @@ zarn::FailureOr<Attribute> Deserializer::State::tensorConstantValue(
   if (!total || static_cast<uint64_t>(*total) > limits::kMaxConstantElements)
     return emitError(d.unknownLoc, "OpConstantComposite of type ")
            << type << " has more than " << limits::kMaxConstantElements << " elements";
-  uint64_t bound =
-      limits::kFlattenedElementsAllowance + limits::kFlattenedElementsPerWord * d.binary.size();
-  if (static_cast<uint64_t>(*total) > bound - flattenedElements)
+  if (!flattenedElements.spend(static_cast<uint64_t>(*total), d.binary.size()))
     return emitError(d.unknownLoc, "OpConstantComposite <id> ")
-           << id << " would make decoding flatten more than " << bound
-           << " tensor elements from a module of " << static_cast<uint64_t>(d.binary.size())
-           << " words";
-  flattenedElements += static_cast<uint64_t>(*total);
+           << id << " would make decoding flatten more than "
+           << flattenedElements.bound(d.binary.size()) << " tensor elements from a module of "
+           << static_cast<uint64_t>(d.binary.size()) << " words";
   std::optional<zarn::SmallVector<Attribute, 0>> elements =
       flattenTensorConstituents(constituents, static_cast<size_t>(*total));
   // Null: the caller refuses constituents that do not form the constant.

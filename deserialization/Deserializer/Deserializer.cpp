@@ -118,11 +118,8 @@ zarn::LogicalResult Deserializer::deserialize() {
 
 zarn::LogicalResult Deserializer::State::chargeDerived(uint64_t count,
                                                        zarn::StringRef instruction) {
-  uint64_t budget = derivedBudget();
-  if (count <= budget - derivedCount) {
-    derivedCount += count;
-    return zarn::success();
-  }
+  if (derived.spend(count, d.binary.size())) return zarn::success();
+  uint64_t budget = derived.bound(d.binary.size());
   emitError(d.unknownLoc, instruction) << " would make decoding derive more than " << budget
                                        << " operations and values from a module of "
                                        << static_cast<uint64_t>(d.binary.size()) << " words";

@@ -41,6 +41,24 @@ struct StructBody {
   zarn::ArrayRef<StructType::StructDecorationInfo> structDecorations;
 };
 
+// A count that a run may spend up to an allowance and so many for each word of its module: what
+// the words may ask for beyond their own size.
+class RunBound {
+ public:
+  RunBound(uint64_t allowance, uint64_t perWord) : allowance(allowance), perWord(perWord) {}
+  uint64_t bound(size_t words) const { return allowance + perWord * words; }
+  // Spends `count`; spends nothing and fails when that would pass the bound.
+  bool spend(uint64_t count, size_t words) {
+    if (count > bound(words) - spent) return false;
+    spent += count;
+    return true;
+  }
+
+ private:
+  uint64_t allowance, perWord;
+  uint64_t spent = 0;
+};
+
 // A value used in a block other than its own, and the number in the block graph of the block
 // that defines it, or kUnknownBlockNumber when decoding did not find it.
 constexpr uint32_t kUnknownBlockNumber = UINT32_MAX;
@@ -454,7 +472,7 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // Counts the dimensions of tensor type `id` in `tensorDimensions`, or refuses them past the
   // bounds.
   zarn::LogicalResult chargeTensorDimensions(size_t count, uint32_t id);
-  uint64_t tensorDimensions = 0;
+  RunBound tensorDimensions{limits::kTensorDimensionsAllowance, limits::kTensorDimensionsPerWord};
   zarn::LogicalResult processEmptyStructType(uint32_t id, zarn::StringRef name);
   zarn::LogicalResult readMemberDecorations(
       uint32_t id, size_t numMembers, zarn::SmallVectorImpl<uint32_t> &offsets,
@@ -507,7 +525,8 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   zarn::FailureOr<Attribute> tensorConstantValue(TensorArmType type,
                                                  zarn::ArrayRef<Attribute> constituents,
                                                  uint32_t id);
-  uint64_t flattenedElements = 0;
+  RunBound flattenedElements{limits::kFlattenedElementsAllowance,
+                             limits::kFlattenedElementsPerWord};
 
   // Specialization constants.
   // Refuses a definition outside the module body, naming the instruction.
@@ -544,16 +563,10 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // costs more than the charge.
   template <typename Name>
   zarn::LogicalResult chargeDerivedNamed(uint64_t count, Name &&name) {
-    if (count <= derivedBudget() - derivedCount) {
-      derivedCount += count;
-      return zarn::success();
-    }
+    if (derived.spend(count, d.binary.size())) return zarn::success();
     return chargeDerived(count, name());
   }
-  uint64_t derivedBudget() const {
-    return limits::kDerivedAllowance + limits::kDerivedPerWord * d.binary.size();
-  }
-  uint64_t derivedCount = 0;
+  RunBound derived{limits::kDerivedAllowance, limits::kDerivedPerWord};
   // After a refusal of the budget: the handler that the context had, given back when the run is
   // destroyed. The instructions the refusal unwinds through would each report the value that
   // they did not get ("unknown result <id>"), which says nothing new.

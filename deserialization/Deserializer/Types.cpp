@@ -288,15 +288,11 @@ zarn::LogicalResult Deserializer::processTensorARMType(zarn::ArrayRef<uint32_t> 
 }
 
 zarn::LogicalResult Deserializer::State::chargeTensorDimensions(size_t count, uint32_t id) {
-  uint64_t bound =
-      limits::kTensorDimensionsAllowance + limits::kTensorDimensionsPerWord * d.binary.size();
-  if (count > bound - tensorDimensions)
-    return emitError(d.unknownLoc, "OpTypeTensorARM <id> ")
-           << id << " would make decoding hold more than " << bound
-           << " tensor dimensions from a module of " << static_cast<uint64_t>(d.binary.size())
-           << " words";
-  tensorDimensions += count;
-  return zarn::success();
+  if (tensorDimensions.spend(count, d.binary.size())) return zarn::success();
+  return emitError(d.unknownLoc, "OpTypeTensorARM <id> ")
+         << id << " would make decoding hold more than " << tensorDimensions.bound(d.binary.size())
+         << " tensor dimensions from a module of " << static_cast<uint64_t>(d.binary.size())
+         << " words";
 }
 
 zarn::LogicalResult Deserializer::State::readTensorShape(uint32_t shapeId,
