@@ -84,6 +84,10 @@ constexpr uint32_t kNone = UINT32_MAX;
 constexpr uint32_t kPassedOnce = kNone - 1;
 bool isChain(uint32_t chain) { return chain < kPassedOnce; }
 
+// Besides the values it passes, each edge that leaves a construct through its merge block makes
+// the constant of its selector, an operation, which costs the budget twice what a value does.
+constexpr uint64_t kMadePerLeavingEdge = 2;
+
 // A small function's tables fit on the stack, so that a module of many small functions
 // allocates none for them: room for this many constructs and blocks.
 constexpr unsigned kInlineConstructs = 4, kInlineBlocks = 16;
@@ -1218,7 +1222,7 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
       argumentEscapes.push_back(e);
   }
   uint64_t perEdge = resultTypes.size() - (escapes.size() - argumentEscapes.size());
-  return charge(passedOn(rewrite, edges * perEdge), instruction);
+  return charge(passedOn(rewrite, edges * (perEdge + kMadePerLeavingEdge)), instruction);
 }
 
 unsigned ControlFlowStructurizer::leavingEdges(Operation *terminator, Block *merge) const {

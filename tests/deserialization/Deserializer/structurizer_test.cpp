@@ -1003,6 +1003,49 @@ TEST(Structurizer, BreaksPassABoundedNumberOfValues) {
   EXPECT_TRUE(decode(hostile, /*structurize=*/false).decoded());
 }
 
+// `depth` loops nested, the innermost holding a switch with a case to the merge and the continue
+// block of every loop: each level passes the exits of those around it on, one edge and one
+// selector constant for each.
+std::vector<uint32_t> exitsOutOfEveryLoop(uint32_t depth) {
+  const uint32_t header = kFirstLabel, merge = header + depth, next = merge + depth,
+                 inner = next + depth, switchMerge = inner + 1;
+  WordBuilder b = begin(switchMerge + 1, /*intSignedness=*/1);
+  b.instruction(Opcode::OpBranch, header);
+  for (uint32_t k = 0; k < depth; ++k)
+    b.instruction(Opcode::OpLabel, header + k)
+        .instruction(Opcode::OpLoopMerge, merge + k, next + k, spirv::LoopControl::None)
+        .instruction(Opcode::OpBranch, k + 1 < depth ? header + k + 1 : inner);
+  std::vector<uint32_t> cases;
+  for (uint32_t k = 0; k < depth; ++k)
+    cases.insert(cases.end(), {2 * k, merge + k, 2 * k + 1, next + k});
+  b.instruction(Opcode::OpLabel, inner)
+      .instruction(Opcode::OpSelectionMerge, switchMerge, SelectionControl::None)
+      .instruction(Opcode::OpSwitch, kOne, switchMerge, cases)
+      .instruction(Opcode::OpLabel, switchMerge)
+      .instruction(Opcode::OpBranch, next + depth - 1);
+  for (uint32_t k = depth; k-- > 0;) {
+    b.instruction(Opcode::OpLabel, next + k).instruction(Opcode::OpBranch, header + k);
+    b.instruction(Opcode::OpLabel, merge + k);
+    if (k > 0)
+      b.instruction(Opcode::OpBranch, next + k - 1);
+    else
+      b.instruction(Opcode::OpReturn);
+  }
+  b.instruction(Opcode::OpFunctionEnd);
+  return b.take();
+}
+
+// The selector constant of each edge is charged with the values the edge passes: a thousand
+// levels (80 KB) decoded in 175 MB before, over twice what the budget promises.
+TEST(Structurizer, EachEdgeOutOfAConstructIsChargedItsSelector) {
+  EXPECT_EQ(decode(exitsOutOfEveryLoop(8)).diagnostics, std::vector<std::string>());
+  std::vector<uint32_t> hostile = exitsOutOfEveryLoop(1000);
+  EXPECT_EQ(decode(hostile).diagnostics,
+            std::vector<std::string>{"OpLoopMerge would make decoding derive more than "
+                                     "1088678 operations and values from a module of 20051 words"});
+  EXPECT_TRUE(decode(hostile, /*structurize=*/false).decoded());
+}
+
 // `count` selections that all merge into one block, each entered from the entry block's switch
 // and branching to the merge block on both arms.
 std::vector<uint32_t> siblingsSharingAMerge(uint32_t count) {
