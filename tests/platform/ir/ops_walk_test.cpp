@@ -103,6 +103,17 @@ TEST_F(WalkTest, OrderOfOperationsAndBlocks) {
          seen.push_back(t.b0->empty() && t.b2->empty() ? "empty" : "left");
        },
        "a x y n c d root empty"},
+      {"pre-order erasing each operation it reaches except the root, skipping what it held",
+       [&](Tree& t, auto& seen) {
+         t.root->walk<WalkOrder::PreOrder>([&](Operation* op) {
+           seen.push_back(opName(op));
+           if (op == t.root) return WalkResult::advance();
+           op->erase();
+           return WalkResult::skip();
+         });
+         seen.push_back(t.b0->empty() && t.b2->empty() ? "empty" : "left");
+       },
+       "root a n c d empty"},
   };
   for (const Case& c : cases) {
     Tree tree(*this);

@@ -1,7 +1,8 @@
 // Walks over nested operations and blocks, iterative at any nesting depth. Post-order is the
-// default; a callback may erase the operation or block it is given (the walk has already read
-// what follows it), and may return a WalkResult to stop the walk or, in pre-order, to skip what
-// is nested in the item.
+// default; a callback may return a WalkResult to stop the walk or, in pre-order, to skip what is
+// nested in the item. A callback may erase the operation or block it is given (the walk has
+// already read what follows it); in pre-order it must then return skip, or the walk would go on
+// into what it erased.
 #ifndef VESK_IR_WALK_H
 #define VESK_IR_WALK_H
 
