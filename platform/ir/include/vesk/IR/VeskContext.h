@@ -3,9 +3,9 @@
 
 // VeskContext: owns everything uniqued (types, attributes, locations, operation names) in one
 // arena, the printing hooks of dialect kinds, and the diagnostic handler. Not shared between
-// threads; two contexts share nothing. Every operation made in a context, a module that
-// `deserialize` returns among them, must be erased before the context is destroyed: the
-// context frees the memory the operations live in.
+// threads; two contexts share nothing. Every operation made in a context, whole modules among
+// them, must be erased before the context is destroyed: the context frees the memory the
+// operations live in.
 
 #include <functional>
 #include <memory>
