@@ -150,10 +150,8 @@ zarn::FailureOr<Attribute> Deserializer::State::tensorConstantValue(
     return emitError(d.unknownLoc, "OpConstantComposite of type ")
            << type << " has more than " << limits::kMaxConstantElements << " elements";
   if (!flattenedElements.spend(static_cast<uint64_t>(*total), d.binary.size()))
-    return emitError(d.unknownLoc, "OpConstantComposite <id> ")
-           << id << " would make decoding flatten more than "
-           << flattenedElements.bound(d.binary.size()) << " tensor elements from a module of "
-           << static_cast<uint64_t>(d.binary.size()) << " words";
+    return refuseRunBound(emitError(d.unknownLoc, "OpConstantComposite <id> ") << id,
+                          flattenedElements, "flatten", "tensor elements");
   std::optional<zarn::SmallVector<Attribute, 0>> elements =
       flattenTensorConstituents(constituents, static_cast<size_t>(*total));
   // Null: the caller refuses constituents that do not form the constant.

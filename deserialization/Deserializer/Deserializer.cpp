@@ -119,10 +119,8 @@ zarn::LogicalResult Deserializer::deserialize() {
 zarn::LogicalResult Deserializer::State::chargeDerived(uint64_t count,
                                                        zarn::StringRef instruction) {
   if (derived.spend(count, d.binary.size())) return zarn::success();
-  uint64_t budget = derived.bound(d.binary.size());
-  emitError(d.unknownLoc, instruction) << " would make decoding derive more than " << budget
-                                       << " operations and values from a module of "
-                                       << static_cast<uint64_t>(d.binary.size()) << " words";
+  (void)refuseRunBound(emitError(d.unknownLoc, instruction), derived, "derive",
+                       "operations and values");
   // The run is over: what the instructions on the way out would add says nothing new.
   if (!mutedDiagnostics.context) {
     mutedDiagnostics.handler = d.context->getDiagnosticHandler();

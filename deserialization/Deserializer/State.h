@@ -555,6 +555,15 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // between uses, the empty table that stands in for them during one.
   zarn::DenseIdMap<Value> valuesOutsideSpecConstant;
 
+  // Ends `refusal`, which names what asked, for a run-wide bound that it would pass: " would
+  // make decoding <doing> more than B <what> from a module of W words".
+  zarn::LogicalResult refuseRunBound(InFlightDiagnostic refusal, const RunBound &bound,
+                                     zarn::StringRef doing, zarn::StringRef what) const {
+    size_t words = d.binary.size();
+    refusal << " would make decoding " << doing << " more than " << bound.bound(words) << ' '
+            << what << " from a module of " << static_cast<uint64_t>(words) << " words";
+    return zarn::failure();
+  }
   // Counts `count` operations or values derived on behalf of `instruction`; past the run's
   // budget, refuses with one diagnostic that names the instruction and the budget. The refusal
   // ends the run, and from then on the context hears nothing more from it.

@@ -289,10 +289,8 @@ zarn::LogicalResult Deserializer::processTensorARMType(zarn::ArrayRef<uint32_t> 
 
 zarn::LogicalResult Deserializer::State::chargeTensorDimensions(size_t count, uint32_t id) {
   if (tensorDimensions.spend(count, d.binary.size())) return zarn::success();
-  return emitError(d.unknownLoc, "OpTypeTensorARM <id> ")
-         << id << " would make decoding hold more than " << tensorDimensions.bound(d.binary.size())
-         << " tensor dimensions from a module of " << static_cast<uint64_t>(d.binary.size())
-         << " words";
+  return refuseRunBound(emitError(d.unknownLoc, "OpTypeTensorARM <id> ") << id, tensorDimensions,
+                        "hold", "tensor dimensions");
 }
 
 zarn::LogicalResult Deserializer::State::readTensorShape(uint32_t shapeId,
