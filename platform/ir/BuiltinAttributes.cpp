@@ -12,8 +12,6 @@
 namespace vesk {
 namespace detail {
 
-static size_t hashPointer(const void* p) { return mixAddress(p); }
-
 struct KindOnlyAttrStorage : AttributeStorage {
   struct KeyTy {};
   static size_t hashKey(const KeyTy&) { return 0; }
@@ -29,7 +27,7 @@ struct IntegerAttrStorage : AttributeStorage {
   explicit IntegerAttrStorage(const KeyTy& key)
       : AttributeStorage(key.first), bits(key.second.getZExtValue()) {}
   static size_t hashKey(const KeyTy& key) {
-    return combineHash(hashPointer(key.first.getImpl()),
+    return combineHash(mixAddress(key.first.getImpl()),
                        combineHash(key.second.getBitWidth(), key.second.getZExtValue()));
   }
   bool operator==(const KeyTy& key) const {
@@ -61,8 +59,7 @@ struct FloatAttrStorage : AttributeStorage {
   using KeyTy = std::pair<Type, zarn::APFloat>;
   explicit FloatAttrStorage(const KeyTy& key) : AttributeStorage(key.first), value(key.second) {}
   static size_t hashKey(const KeyTy& key) {
-    return combineHash(hashPointer(key.first.getImpl()),
-                       key.second.bitcastToAPInt().getZExtValue());
+    return combineHash(mixAddress(key.first.getImpl()), key.second.bitcastToAPInt().getZExtValue());
   }
   bool operator==(const KeyTy& key) const { return getType() == key.first && value == key.second; }
   static FloatAttrStorage* construct(StorageAllocator& allocator, const KeyTy& key) {
@@ -150,7 +147,7 @@ struct DictionaryAttrStorage : AttributeStorage {
 struct TypeAttrStorage : AttributeStorage {
   using KeyTy = Type;
   explicit TypeAttrStorage(Type value) : value(value) {}
-  static size_t hashKey(Type key) { return hashPointer(key.getImpl()); }
+  static size_t hashKey(Type key) { return mixAddress(key.getImpl()); }
   bool operator==(Type key) const { return value == key; }
   static TypeAttrStorage* construct(StorageAllocator& allocator, Type key) {
     return allocator.create<TypeAttrStorage>(key);
@@ -161,7 +158,7 @@ struct TypeAttrStorage : AttributeStorage {
 struct SymbolRefAttrStorage : AttributeStorage {
   using KeyTy = StringAttr;
   explicit SymbolRefAttrStorage(StringAttr name) : name(name) {}
-  static size_t hashKey(StringAttr key) { return hashPointer(key.getImpl()); }
+  static size_t hashKey(StringAttr key) { return mixAddress(key.getImpl()); }
   bool operator==(StringAttr key) const { return name == key; }
   static SymbolRefAttrStorage* construct(StorageAllocator& allocator, StringAttr key) {
     return allocator.create<SymbolRefAttrStorage>(key);
@@ -177,7 +174,7 @@ struct DenseElementsAttrStorage : AttributeStorage {
   DenseElementsAttrStorage(ShapedType type, zarn::ArrayRef<Attribute> elements)
       : AttributeStorage(type), elements(elements) {}
   static size_t hashKey(const KeyTy& key) {
-    return combineHash(hashPointer(key.first.getImpl()), hashArray(key.second));
+    return combineHash(mixAddress(key.first.getImpl()), hashArray(key.second));
   }
   bool operator==(const KeyTy& key) const {
     return getType() == key.first && elements.equals(key.second);
