@@ -1355,7 +1355,7 @@ void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
 }
 
 void ControlFlowStructurizer::retargetMergeEdges(const Frame &frame, const Rewrite &rewrite,
-                                                  Block *merge) {
+                                                 Block *merge) {
   // When gathering counted them all, the merge block's uses are these edges and no others.
   if (rewrite.mergeEdgesGathered) {
     for (BlockOperand &use : merge->getUses()) use.set(rewrite.merge);

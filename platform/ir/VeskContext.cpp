@@ -38,8 +38,7 @@ OperationName VeskContext::getOperationName(zarn::StringRef name) {
   // Callers pass literals: the same characters at the same address, operation after operation.
   detail::LiteralKey key{name.data(), name.size()};
   detail::OperationNameImpl* hit = impl_->operationNameCache.lookup(key.seed(), key);
-  if (hit && hit->name == name)
-    return OperationName(hit);
+  if (hit && hit->name == name) return OperationName(hit);
   return OperationName(internOperationName(this, name));
 }
 

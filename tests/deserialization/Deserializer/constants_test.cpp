@@ -574,7 +574,9 @@ const Refusal kRefusals[] = {
      "OpConstantComposite of type tensor_arm<2x2048x2048xi32> has more than 4194304 elements"},
     {"flattening tensors is bounded over the run as well: constants at the bound of a few words "
      "each are refused once they flatten more than two",
-     [](WordBuilder &b) { declareWideTensor(b, 1024, kA, {kB, kC}); },
+     [](WordBuilder &b) {
+       declareWideTensor(b, 1024, kA, {kB, kC});
+     },
      "OpConstantComposite <id> 102 would make decoding flatten more than 8414672 tensor "
      "elements from a module of 3258 words"},
     {"a tensor whose elements are tensors takes each constituent as one element, so one that "

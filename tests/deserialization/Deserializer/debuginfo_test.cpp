@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "support/Decode.h"
-#include "test_files.h"
 #include "support/WordBuilder.h"
+#include "test_files.h"
 #include "vesk/IR/Builders.h"
 #include "vesk/IR/Location.h"
 #include "vesk/IR/VeskContext.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "support/Decode.h"
-#include "test_files.h"
 #include "support/WordBuilder.h"
+#include "test_files.h"
 #include "vesk/IR/Diagnostics.h"
 #include "vesk/IR/Location.h"
 #include "vesk/IR/VeskContext.h"
@@ -408,8 +408,7 @@ TEST(SpecConstants, LiteralsAtEveryUse) {
   WordBuilder b;
   declarations(b)
       .instruction(Opcode::OpSpecConstantComposite, kPair, 12u, kSpec, kOne)
-      .instruction(Opcode::OpSpecConstantOp, kPair, 13u, Opcode::OpVectorShuffle, 12u, 12u, 3u,
-                   0u)
+      .instruction(Opcode::OpSpecConstantOp, kPair, 13u, Opcode::OpVectorShuffle, 12u, 12u, 3u, 0u)
       .instruction(Opcode::OpSpecConstantOp, kUint, 14u, Opcode::OpCompositeExtract, 13u, 1u)
       .instruction(Opcode::OpFunction, kVoid, kFunction, 0u, kSignature)
       .instruction(Opcode::OpLabel, kLabel)

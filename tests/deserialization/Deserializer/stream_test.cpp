@@ -29,6 +29,8 @@ std::vector<uint32_t> headerAnd(std::initializer_list<uint32_t> rest, uint32_t m
   return words;
 }
 
+// One case a row or two, as written: the formatter would break the rows unevenly.
+// clang-format off
 const Refusal kRefusals[] = {
     {"no words at all", {}, "SPIR-V binary module must have a 5-word header"},
     {"four words", {kMagicNumber, versionWord(1, 0), 0, 1},
@@ -59,6 +61,7 @@ const Refusal kRefusals[] = {
      headerAnd({firstWord(2, 16), 7, firstWord(1, 15), firstWord(2, 331), 9}),
      "no function matching <id> 7"},
 };
+// clang-format on
 
 class StreamRefusal : public testing::TestWithParam<Refusal> {};
 
@@ -68,13 +71,12 @@ TEST_P(StreamRefusal, GivesItsOneMessage) {
   EXPECT_EQ(decoded.diagnostics, std::vector<std::string>{GetParam().message});
 }
 
-INSTANTIATE_TEST_SUITE_P(Stream, StreamRefusal, testing::ValuesIn(kRefusals),
-                         [](const auto &info) {
-                           std::string name = info.param.what;
-                           for (char &c : name)
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Stream, StreamRefusal, testing::ValuesIn(kRefusals), [](const auto &info) {
+  std::string name = info.param.what;
+  for (char &c : name)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+});
 
 TEST(Stream, AcceptsHeaderAndIgnoredInstructions) {
   // Generator, bound and schema are never read; bits outside the version bytes change nothing;
@@ -104,8 +106,8 @@ class Continuations : public testing::Test {
   // opcode of the instruction sliced after it.
   std::pair<std::vector<uint32_t>, std::optional<Opcode>> merged(
       const std::vector<uint32_t> &words) {
-    spirv::Deserializer deserializer(zarn::ArrayRef<uint32_t>(words.data(), words.size()),
-                                     &context, {});
+    spirv::Deserializer deserializer(zarn::ArrayRef<uint32_t>(words.data(), words.size()), &context,
+                                     {});
     EXPECT_TRUE(zarn::succeeded(deserializer.processHeader()));
     Opcode opcode, next;
     zarn::ArrayRef<uint32_t> operands;
@@ -122,8 +124,8 @@ class Continuations : public testing::Test {
 };
 
 TEST_F(Continuations, JoinEveryContinuationThatFollowsInOrder) {
-  auto [operands, next] = merged(headerAnd({firstWord(5, 30), 1, 10, 11, 12, firstWord(3, 6090),
-                                            13, 14, firstWord(2, 6090), 15, firstWord(1, 0)}));
+  auto [operands, next] = merged(headerAnd({firstWord(5, 30), 1, 10, 11, 12, firstWord(3, 6090), 13,
+                                            14, firstWord(2, 6090), 15, firstWord(1, 0)}));
   EXPECT_EQ(operands, (std::vector<uint32_t>{1, 10, 11, 12, 13, 14, 15}));
   EXPECT_EQ(next, Opcode::OpNop);
 }
@@ -165,8 +167,8 @@ TEST(Deserializer, CollectHandsOutTheModuleOnce) {
   std::vector<uint32_t> words = WordBuilder().header(3).take();
   OwningOpRef<spirv::ModuleOp> module;
   {
-    spirv::Deserializer deserializer(zarn::ArrayRef<uint32_t>(words.data(), words.size()),
-                                     &context, {});
+    spirv::Deserializer deserializer(zarn::ArrayRef<uint32_t>(words.data(), words.size()), &context,
+                                     {});
     ASSERT_TRUE(zarn::succeeded(deserializer.deserialize()));
     module = deserializer.collect();
     EXPECT_FALSE(deserializer.collect());

@@ -1068,8 +1068,9 @@ std::vector<uint32_t> siblingsSharingAMerge(uint32_t count) {
 // from one case and reaches its own merge block from `cases` more: every edge out of the switch
 // passes an undefined value of each type.
 std::vector<uint32_t> breakToPhisOfManyTypes(uint32_t types, uint32_t cases) {
-  constexpr uint32_t kSwitch = kFirstLabel, kBreak = kFirstLabel + 1, kSwitchMerge = kFirstLabel + 2,
-                     kMerge = kFirstLabel + 3, kFirstCase = kFirstLabel + 4;
+  constexpr uint32_t kSwitch = kFirstLabel, kBreak = kFirstLabel + 1,
+                     kSwitchMerge = kFirstLabel + 2, kMerge = kFirstLabel + 3,
+                     kFirstCase = kFirstLabel + 4;
   const uint32_t firstType = kFirstCase + cases, firstUndef = firstType + types,
                  firstPhi = firstUndef + types;
   // Pointers to pointers: each type is another.
@@ -1078,7 +1079,8 @@ std::vector<uint32_t> breakToPhisOfManyTypes(uint32_t types, uint32_t cases) {
       declarations.instruction(Opcode::OpTypePointer, firstType + t, spirv::StorageClass::Function,
                                t == 0 ? kInt : firstType + t - 1);
   });
-  for (uint32_t t = 0; t < types; ++t) b.instruction(Opcode::OpUndef, firstType + t, firstUndef + t);
+  for (uint32_t t = 0; t < types; ++t)
+    b.instruction(Opcode::OpUndef, firstType + t, firstUndef + t);
   std::vector<uint32_t> targets{0, kBreak};
   for (uint32_t c = 0; c < cases; ++c) targets.insert(targets.end(), {c + 1, kFirstCase + c});
   b.instruction(Opcode::OpSelectionMerge, kMerge, SelectionControl::None)

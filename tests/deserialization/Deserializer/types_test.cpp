@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support/Decode.h"
-#include "test_files.h"
 #include "support/WordBuilder.h"
+#include "test_files.h"
 #include "vesk/SPIRVDialect/SPIRVEnums.h"
 
 namespace vesk::test {
@@ -396,7 +396,10 @@ TEST(Types, Table) {
 
 // The types a fragment shader declares, as the assembler writes them; equal types under two ids
 // are one type.
-TEST(Types, OfAShaderFromAssembly) { EXPECT_EQ(decodeFile("types_shader").ir, R"(spirv.module {addressing_model = Logical, memory_model = GLSL450, vce_triple = vce<1.3, [Shader, Linkage], []>}
+TEST(Types, OfAShaderFromAssembly) {
+  EXPECT_EQ(
+      decodeFile("types_shader").ir,
+      R"(spirv.module {addressing_model = Logical, memory_model = GLSL450, vce_triple = vce<1.3, [Shader, Linkage], []>}
   block0:
     spirv.GlobalVariable {type = ptr<i1, Private>, sym_name = "flag"}
     spirv.GlobalVariable {type = ptr<si32, Private>, sym_name = "index"}
@@ -406,7 +409,8 @@ TEST(Types, OfAShaderFromAssembly) { EXPECT_EQ(decodeFile("types_shader").ir, R"
     spirv.GlobalVariable {type = ptr<array<4 x f32, stride=4>, Private>, sym_name = "weights"}
     spirv.GlobalVariable {type = ptr<rtarray<vector<4xf32>, stride=16>, StorageBuffer>, sym_name = "samples"}
     spirv.GlobalVariable {type = ptr<f32, Private>, sym_name = "again"}
-)"); }
+)");
+}
 
 }  // namespace
 }  // namespace vesk::test

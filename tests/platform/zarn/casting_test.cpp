@@ -1,6 +1,7 @@
+#include "zarn/Casting.h"
+
 #include <gtest/gtest.h>
 
-#include "zarn/Casting.h"
 #include "zarn/LogicalResult.h"
 
 namespace zarn {

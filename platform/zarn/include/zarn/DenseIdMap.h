@@ -113,11 +113,11 @@ class DenseIdMap {
     return lookupSparse(id);
   }
   /// The value slot of `id`, or null when absent: find() and end() in one.
-  V* getPointer(uint32_t id) {
+  V *getPointer(uint32_t id) {
     if (id < bound_) return id < slots_.size() && isPresent(id) ? &slots_[id] : nullptr;
     return findSparse(id);
   }
-  const V* getPointer(uint32_t id) const { return const_cast<DenseIdMap*>(this)->getPointer(id); }
+  const V *getPointer(uint32_t id) const { return const_cast<DenseIdMap *>(this)->getPointer(id); }
   bool contains(uint32_t id) const {
     if (id < bound_) return id < slots_.size() && isPresent(id);
     return sparse_.contains(id);
@@ -126,7 +126,7 @@ class DenseIdMap {
 
   /// The value slot of `id` and whether it was just made (holding `V(args...)`).
   template <class... Args>
-  std::pair<V*, bool> try_emplace(uint32_t id, Args&&... args) {
+  std::pair<V *, bool> try_emplace(uint32_t id, Args &&...args) {
     if (id >= bound_) [[unlikely]]
       return tryEmplaceSparse(id, std::forward<Args>(args)...);
     if (id >= slots_.size()) [[unlikely]]
@@ -137,10 +137,10 @@ class DenseIdMap {
     slots_[id] = V(std::forward<Args>(args)...);
     return {&slots_[id], true};
   }
-  V& operator[](uint32_t id) { return *try_emplace(id).first; }
+  V &operator[](uint32_t id) { return *try_emplace(id).first; }
   /// Returns whether the entry is new.
   template <class M>
-  bool insert_or_assign(uint32_t id, M&& value) {
+  bool insert_or_assign(uint32_t id, M &&value) {
     auto [slot, inserted] = try_emplace(id);
     *slot = std::forward<M>(value);
     return inserted;
@@ -157,10 +157,10 @@ class DenseIdMap {
 
   /// Calls `fn(id, value)` for every entry: the dense ids in increasing order, then the others.
   template <class Fn>
-  void forEach(Fn&& fn) const {
+  void forEach(Fn &&fn) const {
     for (size_t id = 0; id < slots_.size(); ++id)
       if (isPresent(static_cast<uint32_t>(id))) fn(static_cast<uint32_t>(id), slots_[id]);
-    for (const auto& [id, value] : sparse_) fn(id, value);
+    for (const auto &[id, value] : sparse_) fn(id, value);
   }
 
   /// Empties the map; the dense bound stays.
@@ -170,7 +170,7 @@ class DenseIdMap {
     denseCount_ = 0;
     sparse_.clear();
   }
-  void swap(DenseIdMap& other) noexcept {
+  void swap(DenseIdMap &other) noexcept {
     slots_.swap(other.slots_);
     present_.swap(other.present_);
     std::swap(bound_, other.bound_);
@@ -186,12 +186,12 @@ class DenseIdMap {
 
   // Apart from the dense paths, which inline into their callers without them.
   [[gnu::noinline]] V lookupSparse(uint32_t id) const { return sparse_.lookup(id); }
-  [[gnu::noinline]] V* findSparse(uint32_t id) {
+  [[gnu::noinline]] V *findSparse(uint32_t id) {
     auto it = sparse_.find(id);
     return it == sparse_.end() ? nullptr : &it->second;
   }
   template <class... Args>
-  [[gnu::noinline]] std::pair<V*, bool> tryEmplaceSparse(uint32_t id, Args&&... args) {
+  [[gnu::noinline]] std::pair<V *, bool> tryEmplaceSparse(uint32_t id, Args &&...args) {
     auto [it, inserted] = sparse_.try_emplace(id, std::forward<Args>(args)...);
     return {&it->second, inserted};
   }

@@ -59,8 +59,8 @@ VESK_SPIRV_DIALECT_API void registerSPIRVDialect(VeskContext& context);
 
 // The hand-written classes of the table, by concern.
 #include "vesk/SPIRVDialect/SPIRVControlFlowOps.h"
-#include "vesk/SPIRVDialect/SPIRVModuleOps.h"
 #include "vesk/SPIRVDialect/SPIRVGraphOps.h"
+#include "vesk/SPIRVDialect/SPIRVModuleOps.h"
 #include "vesk/SPIRVDialect/SPIRVStructuredOps.h"
 
 #endif  // VESK_SPIRVDIALECT_SPIRVOPS_H
