@@ -59,7 +59,7 @@ VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<FunctionCallOp>(
   if (hasResult) state.types.push_back(resultType);
   Operation *op = opBuilder.create(state);
   this->state->anyFunctionCall = true;
-  if (hasResult) valueMap.insert_or_assign(words[1], op->getResult(0));
+  if (hasResult) this->state->defineValue(words[1], op->getResult(0));
   return zarn::success();
 }
 
@@ -119,7 +119,7 @@ VESK_SPIRV_API zarn::LogicalResult Deserializer::processOp<GenericCastToPtrExpli
   state.operands.push_back(pointer);
   state.types.push_back(resultType);
   Operation *op = opBuilder.create(state);
-  valueMap.insert_or_assign(words[1], op->getResult(0));
+  this->state->defineValue(words[1], op->getResult(0));
   return zarn::success();
 }
 

@@ -67,7 +67,7 @@ inline constexpr size_t kResultWords = 2;
   Operation *op = Operation::createLeaf(currentLoc(), name, result.type, operands.data(),
                                         static_cast<unsigned>(operands.size()), dictionary);
   d.opBuilder.insert(op);
-  if (result.type) d.valueMap.insert_or_assign(result.id, op->getResult(0));
+  if (result.type) defineValue(result.id, op->getResult(0));
   if (name.hasTrait<OpTrait::IsTerminator>()) d.clearDebugLine();
 }
 

@@ -215,7 +215,7 @@ zarn::LogicalResult Deserializer::processPhi(zarn::ArrayRef<uint32_t> operands) 
     s.openPhiEdgesFirst = s.openPhiEdgesIndexed = static_cast<uint32_t>(s.phiEdges.size());
     if (!s.openPhiEdges.empty()) s.openPhiEdges.clear();
   }
-  valueMap[operands[1]] = argument;
+  s.defineValue(operands[1], argument);
   // Every OpPhi of a block appends once to the list of each parent, so the k-th phi finds k
   // entries there; any other count means that this phi or an earlier one names the parent
   // twice or leaves it out, and the values would feed the wrong arguments.

@@ -317,6 +317,14 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
     return block == here && here && here->getParent();
   }
   zarn::LogicalResult checkVisibleElsewhere(uint32_t id, Value value);
+  // Enters `value` for result `id` of the body being decoded. The SPIR-V standard defines an id
+  // once, but a later definition here names the new value for the uses after it: that value's
+  // uses in other blocks are recorded afresh (kCrossBlockValueId marks the id recorded), or the
+  // structurizer would miss those that leave a construct.
+  void defineValue(uint32_t id, Value value) {
+    if (!d.valueMap.insert_or_assign(id, value) && (idKinds.lookup(id) & kCrossBlockValueId))
+      idKinds[id] &= static_cast<uint16_t>(~kCrossBlockValueId);
+  }
   // Whether some table resolves `id` to a value; unlike `getValue`, materialises nothing.
   bool isValueId(uint32_t id) const;
   // The block that a branch or merge instruction names: never the entry block. Null after a

@@ -1046,6 +1046,47 @@ TEST(Structurizer, EachEdgeOutOfAConstructIsChargedItsSelector) {
   EXPECT_TRUE(decode(hostile, /*structurize=*/false).decoded());
 }
 
+// A value used in a block other than its own, then its id defined again inside a selection and
+// used after it, as a module may do that breaks the SPIR-V standard's rule of one definition: in
+// the same function, or in a later one.
+std::vector<uint32_t> idDefinedAgainInASelection(bool inLaterFunction) {
+  constexpr uint32_t kValue = kFirstLabel, kUse = kFirstLabel + 1, kNext = kFirstLabel + 2,
+                     kThen = kFirstLabel + 3, kMerge = kFirstLabel + 4, kAfter = kFirstLabel + 5,
+                     kSecond = kFirstLabel + 6, kSecondEntry = kFirstLabel + 7;
+  WordBuilder b = begin(kSecondEntry + 1, /*intSignedness=*/1);
+  b.instruction(Opcode::OpIAdd, kInt, kValue, kOne, kOne)
+      .instruction(Opcode::OpBranch, kNext)
+      .instruction(Opcode::OpLabel, kNext)
+      .instruction(Opcode::OpIAdd, kInt, kUse, kValue, kOne);
+  if (inLaterFunction)
+    b.instruction(Opcode::OpReturn)
+        .instruction(Opcode::OpFunctionEnd)
+        .instruction(Opcode::OpFunction, kVoid, kSecond, FunctionControl::None, kFnVoid)
+        .instruction(Opcode::OpLabel, kSecondEntry);
+  b.instruction(Opcode::OpSelectionMerge, kMerge, SelectionControl::None)
+      .instruction(Opcode::OpBranchConditional, kTrue, kThen, kMerge)
+      .instruction(Opcode::OpLabel, kThen)
+      .instruction(Opcode::OpIAdd, kInt, kValue, kOne, kOne)
+      .instruction(Opcode::OpBranch, kMerge)
+      .instruction(Opcode::OpLabel, kMerge)
+      .instruction(Opcode::OpIAdd, kInt, kAfter, kValue, kOne)
+      .instruction(Opcode::OpReturn)
+      .instruction(Opcode::OpFunctionEnd);
+  return b.take();
+}
+
+// The use after the selection takes the value that the id names by then, which so leaves the
+// selection as its result rather than being used outside the region that holds it.
+TEST(Structurizer, AnIdDefinedAgainLeavesItsConstruct) {
+  for (bool inLaterFunction : {false, true}) {
+    SCOPED_TRACE(inLaterFunction ? "in a later function" : "in the same function");
+    Decoded decoded = decode(idDefinedAgainInASelection(inLaterFunction));
+    EXPECT_EQ(decoded.diagnostics, std::vector<std::string>());
+    EXPECT_EQ(count(decoded.ir, "= spirv.Selection"), 1u);
+    EXPECT_EQ(count(decoded.ir, "spirv.Merge %"), 1u);
+  }
+}
+
 // `count` selections that all merge into one block, each entered from the entry block's switch
 // and branching to the merge block on both arms.
 std::vector<uint32_t> siblingsSharingAMerge(uint32_t count) {
