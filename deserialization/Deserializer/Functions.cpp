@@ -184,6 +184,12 @@ zarn::LogicalResult Deserializer::processFunctionEnd(zarn::ArrayRef<uint32_t> op
   }
   if (zarn::failed(wireUpBlockArgument())) return zarn::failure();
   if (zarn::failed(structurizeControlFlow())) return zarn::failure();
+  // A label that a branch, a merge instruction or a phi names, but that no OpLabel of the body
+  // opens, would leave its block empty, with no terminator. Checked after the phi wiring and the
+  // structurizer, whose messages name such a block more precisely when they meet it.
+  for (uint32_t id : s.functionLabelIds)
+    if (!(s.idKinds.lookup(id) & State::kLabelledId))
+      return emitError(unknownLoc, "label <id> ") << id << " names a block that no OpLabel opens";
   // Kept or not, the merges of this body concern no other: the list stays one body's size.
   mergeInfoByHeader.clear();
   s.crossBlockValues.clear();
