@@ -281,8 +281,8 @@ zarn::LogicalResult Deserializer::wireUpBlockArgument() {
   zarn::DenseSet<Block *> settled;
   s.phiEdgeScanSteps = kPhiEdgeScanStepsPerEdge * s.phiEdges.size();
   for (size_t e = 0; e < s.phiEdges.size(); ++e) {
-    // Buys 11% on nested constructs at 8x: the parents and their branches were made long before,
-    // so each is asked for a few edges ahead.
+    // Buys 11 to 37% on nested constructs at 8x, by machine: the parents and their branches were
+    // made long before, so each is asked for a few edges ahead.
     prefetchBlocksAhead(e, s.phiEdges.size(), [&](size_t i) { return s.phiEdges[i].parent; });
     Block *parent = s.phiEdges[e].parent;
     if (s.phiEdges[e].count == 0 || parent->getParent() != body || settled.contains(parent))

@@ -306,9 +306,9 @@ class ControlFlowStructurizer {
   zarn::LogicalResult run();
 
  private:
-  // Buys 10% structurizing nested constructs at 8x: each construct asks for the memory of one a
-  // few places ahead. Relies on the operation pool laying what is decoded after a merge
-  // instruction, a split header's new block with it, around the merge block.
+  // Buys 10 to 44% structurizing nested constructs at 8x, by machine: each construct asks for the
+  // memory of one a few places ahead. Relies on the operation pool laying what is decoded after a
+  // merge instruction, a split header's new block with it, around the merge block.
   static constexpr uint32_t kPrefetchAhead = 6;
   static constexpr size_t kPrefetchBytesBeforeMerge = 1024, kPrefetchBytesAfterMerge = 4096;
   static constexpr size_t kPrefetchBytesOfHeader = 256;

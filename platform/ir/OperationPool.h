@@ -100,9 +100,10 @@ class OperationPool : public MemoryPool {
     size_t cls = classOf(bytes);
     if (cls >= kNumClasses) return allocateLarge(bytes);
     size_t rounded = (cls + 1) * kGrain;
-    // Buys 10% structurizing nested constructs at 8x. Memory freed since the current slab began is
-    // likely still in the cache, and the list hands it out first; older freed memory waits, so
-    // new objects come from the slab side by side, while such memory is a small share of slabs.
+    // Buys 10 to 17% structurizing nested constructs at 8x, by machine. Memory freed since the
+    // current slab began is likely still in the cache, and the list hands it out first; older freed
+    // memory waits, so new objects come from the slab side by side, while such memory is a small
+    // share of slabs.
     if (FreeNode* node = free_[cls];
         node && (recent_[cls] > 0 || oldBytes_ > slabBytes_ / kOldShareOfSlabs)) {
       if (recent_[cls] > 0)
