@@ -52,6 +52,11 @@
 // cost what they always did.) What passing values on makes is counted against the run's budget
 // before it is made.
 //
+// Blocks that no path from the entry reaches never run, and SPIR-V lets them use any value and
+// branch anywhere. A use there of a value that leaves a construct takes an undefined value
+// instead, for the value need not be defined on every edge to the merge block; and a branch from
+// there into a construct, past its header, becomes spirv.Unreachable, for no path takes it.
+//
 // Shapes that cannot keep their meaning are refused: a block of the construct entered from
 // outside it, a branch back to a selection's header, a merge block that is the header, empty, or
 // inside another construct, and nesting beyond the SPIR-V standard's limit.
@@ -280,6 +285,7 @@ class ControlFlowStructurizer {
         builder(body.getContext()),
         constantName(constantName),
         undefName(undefName),
+        unreachableName(body.getContext()->getOperationName<UnreachableOp>()),
         valueName(valueName),
         charge(std::move(charge)) {
     constructs.reserve(worklist.size());
@@ -536,6 +542,18 @@ class ControlFlowStructurizer {
     return false;
   }
   zarn::LogicalResult refuseOutsideUse() { return emitError(body.getLoc(), kBlockUsedOutside); }
+  bool isUnreachable(Block *block) const {
+    return !unreachable.empty() && unreachable.count(block) != 0;
+  }
+  void findUnreachable();
+  void noteDeadEntry(Operation *branch) {
+    if (std::find(deadEntries.begin(), deadEntries.end(), branch) == deadEntries.end())
+      deadEntries.push_back(branch);
+  }
+  // Ends the blocks of `deadEntries` in spirv.Unreachable in place of their branches.
+  void cutDeadEntries();
+  // Gives `deadUses` undefined values.
+  void undefineDeadUses();
   zarn::LogicalResult refuseDepth(Location loc) {
     return emitError(loc,
                      "failed control flow structurization: selection and loop constructs nest "
@@ -563,7 +581,7 @@ class ControlFlowStructurizer {
   zarn::SmallVector<uint32_t, 8> firstCandidates;
   Location unknownLoc;
   OpBuilder builder;
-  OperationName constantName, undefName;
+  OperationName constantName, undefName, unreachableName;
   StringAttr valueName;
   zarn::SmallVector<Construct, kInlineConstructs> constructs;
   // What is known of each block, by number.
@@ -591,6 +609,12 @@ class ControlFlowStructurizer {
   zarn::SmallVector<Value, 4> escapes;
   zarn::SmallVector<uint32_t, 4> escapeChains, chainOfResult;
   zarn::SmallVector<std::pair<OpOperand *, unsigned>, 8> outsideUses;
+  // The blocks that no path from the entry reaches, with their numbers, found once; most bodies
+  // have none. Of the construct being rewritten: the uses of its values there, and the branches
+  // from there that enter it past its header.
+  zarn::DenseMap<Block *, uint32_t> unreachable;
+  zarn::SmallVector<OpOperand *, 2> deadUses;
+  zarn::SmallVector<Operation *, 2> deadEntries;
   zarn::SmallVector<Value, 4> mergeOperands;
   // With exits: the exit targets, each once, and their indices; and the dominator tree of the
   // construct's blocks (by gathering order) from its header, as each block's preorder number and
@@ -692,7 +716,52 @@ void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> cros
   }
 }
 
+void ControlFlowStructurizer::findUnreachable() {
+  // A walk from the entry, with a stack as deep as the blocks at most.
+  auto count = static_cast<uint32_t>(graph.size());
+  zarn::SmallVector<uint8_t, kInlineBlocks> reached(count, 0);
+  zarn::SmallVector<uint32_t, kInlineBlocks> stack(count, 0);
+  uint32_t *top = stack.data();
+  reached[0] = 1;
+  *top++ = 0;
+  uint32_t found = 1;
+  while (top != stack.data()) {
+    for (uint32_t successor : graph.successors(*--top)) {
+      if (reached[successor]) continue;
+      reached[successor] = 1;
+      ++found;
+      *top++ = successor;
+    }
+  }
+  if (found == count) return;
+  for (uint32_t n = 0; n < count; ++n)
+    if (!reached[n]) unreachable.try_emplace(graph.block(n), n);
+}
+
+void ControlFlowStructurizer::undefineDeadUses() {
+  for (OpOperand *use : deadUses) {
+    Operation *user = use->getOwner();
+    Operation *undefined = Operation::createLeaf(user->getLoc(), undefName, use->get().getType(),
+                                                 nullptr, 0, DictionaryAttr());
+    builder.setInsertionPoint(user);
+    builder.insert(undefined);
+    use->set(undefined->getResult(0));
+  }
+}
+
+void ControlFlowStructurizer::cutDeadEntries() {
+  for (Operation *branch : deadEntries) {
+    Block *block = branch->getBlock();
+    builder.setInsertionPoint(branch);
+    builder.insert(Operation::createLeaf(branch->getLoc(), unreachableName, Type(), nullptr, 0,
+                                         DictionaryAttr()));
+    branch->erase();
+    graph.setSuccessors(unreachable.lookup(block), zarn::ArrayRef<uint32_t>());
+  }
+}
+
 zarn::LogicalResult ControlFlowStructurizer::run() {
+  findUnreachable();
   for (uint32_t index = 0; index < constructs.size(); ++index) {
     if (index + kPrefetchAhead < constructs.size()) prefetch(constructs[index + kPrefetchAhead]);
     if (constructs[index].done) continue;
@@ -822,6 +891,7 @@ zarn::LogicalResult ControlFlowStructurizer::checkEdges(const Frame &frame) {
   const Construct &construct = constructs[frame.construct];
   Block *header = blockOf(construct.header);
   bool asGathered = enteredAsGathered(frame);
+  deadEntries.clear();
   for (Block *block : frame.blocks) {
     for (BlockOperand &use : block->getUses()) {
       Block *from = use.getOwner()->getBlock();
@@ -829,7 +899,9 @@ zarn::LogicalResult ControlFlowStructurizer::checkEdges(const Frame &frame) {
       if (asGathered) continue;
       bool inside = isMember(from);
       if (block != header) {
-        if (!inside) return refuseOutsideUse();
+        if (inside) continue;
+        if (!isUnreachable(from)) return refuseOutsideUse();
+        noteDeadEntry(use.getOwner());
       } else if (inside && !construct.isLoop) {
         // The region's first block is where it starts, never a branch target.
         return emitError(body.getLoc(),
@@ -840,6 +912,7 @@ zarn::LogicalResult ControlFlowStructurizer::checkEdges(const Frame &frame) {
     // The others are entered from the construct alone.
     if (asGathered) break;
   }
+  if (!deadEntries.empty()) cutDeadEntries();
   // Arguments first: they are on the header itself, and most headers have none, which spares
   // reading where the header lies to tell whether it is the entry.
   if (!construct.isLoop && header->getNumArguments() != 0 && !header->isEntryBlock())
@@ -860,7 +933,11 @@ void ControlFlowStructurizer::collectOutsideUses(Value value, Block *definingBlo
       asked = block;
       inside = isInside(block, definingBlock);
     }
-    if (!inside) outsideUses.push_back({&use, result});
+    if (inside) continue;
+    if (isUnreachable(block))
+      deadUses.push_back(&use);
+    else
+      outsideUses.push_back({&use, result});
   }
 }
 
@@ -961,7 +1038,8 @@ uint64_t ControlFlowStructurizer::passedOn(const Rewrite &rewrite,
                                            uint64_t passedAlongEdges) const {
   uint64_t arguments = rewrite.mergeMovesIn ? 0 : rewrite.numMergeArgs;
   if (rewrite.hasExits) arguments = resultTypes.size() - (escapes.size() - argumentEscapes.size());
-  return 2 * uint64_t{resultTypes.size()} + arguments + passedAlongEdges;
+  // And an undefined value for each use in code that never runs.
+  return 2 * uint64_t{resultTypes.size()} + arguments + passedAlongEdges + deadUses.size();
 }
 
 void ControlFlowStructurizer::wait(uint32_t chain, OpOperand *use, Block *home) {
@@ -1118,6 +1196,7 @@ void ControlFlowStructurizer::countTargets(const Construct &construct, bool gath
 zarn::LogicalResult ControlFlowStructurizer::structurize(const Frame &frame) {
   Rewrite rewrite;
   if (zarn::failed(plan(frame, rewrite))) return zarn::failure();
+  if (!deadUses.empty()) undefineDeadUses();
   placeRegion(frame, rewrite);
   moveBlocks(frame, rewrite);
   rewire(frame, rewrite);
@@ -1161,6 +1240,7 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
   escapes.clear();
   escapeChains.clear();
   outsideUses.clear();
+  deadUses.clear();
   // Uses wait only once values have left two constructs, which most bodies never see.
   if (!waitingIn.empty())
     for (Block *block : frame.blocks) takeWaiting(block, arriving);

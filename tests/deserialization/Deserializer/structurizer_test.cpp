@@ -602,6 +602,44 @@ const Shape kShapes[] = {
         spirv.Store %5, %4
         spirv.Return
 )"},
+    {"dead_code",
+     R"(    spirv.Func {sym_name = "dead_use", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Branch -> block2
+      block2:
+        spirv.Selection {selection_control = None}
+          block3:
+            spirv.BranchConditional %0 -> block4, block5
+          block4:
+            %3: si32 = spirv.SNegate %1
+            spirv.Branch -> block5
+          block5:
+            spirv.Merge
+        spirv.Branch -> block6
+      block6:
+        spirv.Return
+      block7:
+        %4: si32 = spirv.Undef
+        spirv.Store %2, %4
+        spirv.Branch -> block6
+    spirv.Func {sym_name = "dead_entry", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block8(%5: i1, %6: si32, %7: ptr<si32, Function>):
+        spirv.Branch -> block9
+      block9:
+        spirv.Selection {selection_control = None}
+          block10:
+            spirv.BranchConditional %5 -> block11, block13
+          block11:
+            spirv.Branch -> block12(%6)
+          block12(%8: si32):
+            spirv.Store %7, %8
+            spirv.Branch -> block13
+          block13:
+            spirv.Merge
+        spirv.Return
+      block14:
+        spirv.Unreachable
+)"},
 };
 
 TEST(Structurizer, Shapes) {
