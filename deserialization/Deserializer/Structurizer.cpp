@@ -54,8 +54,10 @@
 //
 // Blocks that no path from the entry reaches never run, and SPIR-V lets them use any value and
 // branch anywhere. A use there of a value that leaves a construct takes an undefined value
-// instead, for the value need not be defined on every edge to the merge block; and a branch from
-// there into a construct, past its header, becomes spirv.Unreachable, for no path takes it.
+// instead, for the value need not be defined on every edge to the merge block. A value defined
+// there and used in another block takes an undefined value in that block, which may land inside
+// a region where the value is not defined. And a branch from there into a construct, past its
+// header, becomes spirv.Unreachable, for no path takes it.
 //
 // Shapes that cannot keep their meaning are refused: a block of the construct entered from
 // outside it, a branch back to a selection's header, a merge block that is the header, empty, or
@@ -307,6 +309,7 @@ class ControlFlowStructurizer {
       if (isLoop) nameIn(info.continueNumber, index);
     }
     addCandidates(crossBlockValues);
+    decodedCrossBlockValues = crossBlockValues;
   }
 
   zarn::LogicalResult run();
@@ -546,6 +549,9 @@ class ControlFlowStructurizer {
     return !unreachable.empty() && unreachable.count(block) != 0;
   }
   void findUnreachable();
+  // A value of such a block used in another takes an undefined value there: the structurizer
+  // may place that block where the value's own does not dominate it.
+  zarn::LogicalResult undefineDeadValues();
   void noteDeadEntry(Operation *branch) {
     if (std::find(deadEntries.begin(), deadEntries.end(), branch) == deadEntries.end())
       deadEntries.push_back(branch);
@@ -613,6 +619,7 @@ class ControlFlowStructurizer {
   // have none. Of the construct being rewritten: the uses of its values there, and the branches
   // from there that enter it past its header.
   zarn::DenseMap<Block *, uint32_t> unreachable;
+  zarn::ArrayRef<CrossBlockValue> decodedCrossBlockValues;
   zarn::SmallVector<OpOperand *, 2> deadUses;
   zarn::SmallVector<Operation *, 2> deadEntries;
   zarn::SmallVector<Value, 4> mergeOperands;
@@ -760,8 +767,24 @@ void ControlFlowStructurizer::cutDeadEntries() {
   }
 }
 
+zarn::LogicalResult ControlFlowStructurizer::undefineDeadValues() {
+  for (const CrossBlockValue &cross : decodedCrossBlockValues) {
+    Value value = cross.value;
+    Block *block = value.getParentBlock();
+    if (!isUnreachable(block)) continue;
+    deadUses.clear();
+    for (OpOperand &use : value.getUses())
+      if (use.getOwner()->getBlock() != block) deadUses.push_back(&use);
+    if (zarn::failed(charge(deadUses.size(), "OpFunctionEnd"))) return zarn::failure();
+    undefineDeadUses();
+  }
+  deadUses.clear();
+  return zarn::success();
+}
+
 zarn::LogicalResult ControlFlowStructurizer::run() {
   findUnreachable();
+  if (!unreachable.empty() && zarn::failed(undefineDeadValues())) return zarn::failure();
   for (uint32_t index = 0; index < constructs.size(); ++index) {
     if (index + kPrefetchAhead < constructs.size()) prefetch(constructs[index + kPrefetchAhead]);
     if (constructs[index].done) continue;

@@ -639,6 +639,34 @@ const Shape kShapes[] = {
         spirv.Return
       block14:
         spirv.Unreachable
+    spirv.Func {sym_name = "dead_value", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block15(%9: i1, %10: si32, %11: ptr<si32, Function>):
+        spirv.Branch -> block16
+      block16:
+        %12: si32 = spirv.Selection {selection_control = None}
+          block17:
+            spirv.BranchConditional %9 -> block18, block24(%10)
+          block18:
+            spirv.Selection {selection_control = None}
+              block19:
+                spirv.BranchConditional %9 -> block20, block21
+              block20:
+                spirv.Return
+              block21:
+                spirv.Return
+              block22:
+                spirv.Merge
+            spirv.Branch -> block23
+          block23:
+            %13: si32 = spirv.Undef
+            spirv.Branch -> block24(%13)
+          block24(%14: si32):
+            spirv.Merge %14
+        spirv.Store %11, %12
+        spirv.Return
+      block25:
+        %15: si32 = spirv.SNegate %10
+        spirv.Unreachable
 )"},
 };
 
