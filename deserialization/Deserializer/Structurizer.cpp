@@ -402,6 +402,12 @@ class ControlFlowStructurizer {
   unsigned leavingEdges(Operation *terminator, Block *merge) const;
   bool isDirect(uint32_t escape) const { return direct[escape / 64] >> (escape % 64) & 1; }
   Value undefinedValue(Type type, Location loc);
+  // A fresh undefined value, made where `builder` stands.
+  Value makeUndefined(Type type, Location loc) {
+    return builder
+        .insert(Operation::createLeaf(loc, undefName, type, nullptr, 0, DictionaryAttr()))
+        ->getResult(0);
+  }
   // The region operation's attributes: its control.
   DictionaryAttr controlAttributes(const Construct &construct);
   // Counts the construct's merge and continue blocks as exit targets for the constructs nested
@@ -748,11 +754,8 @@ void ControlFlowStructurizer::findUnreachable() {
 void ControlFlowStructurizer::undefineDeadUses() {
   for (OpOperand *use : deadUses) {
     Operation *user = use->getOwner();
-    Operation *undefined = Operation::createLeaf(user->getLoc(), undefName, use->get().getType(),
-                                                 nullptr, 0, DictionaryAttr());
     builder.setInsertionPoint(user);
-    builder.insert(undefined);
-    use->set(undefined->getResult(0));
+    use->set(makeUndefined(use->get().getType(), user->getLoc()));
   }
 }
 
@@ -1623,9 +1626,7 @@ void ControlFlowStructurizer::routeExits(const Frame &frame, const Rewrite &rewr
 Value ControlFlowStructurizer::undefinedValue(Type type, Location loc) {
   auto [known, added] = undefined.try_emplace(type, Value());
   if (!added) return known->second;
-  Operation *op = Operation::createLeaf(loc, undefName, type, nullptr, 0, DictionaryAttr());
-  builder.insert(op);
-  known->second = op->getResult(0);
+  known->second = makeUndefined(type, loc);
   return known->second;
 }
 
