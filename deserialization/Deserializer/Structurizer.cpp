@@ -554,9 +554,10 @@ class ControlFlowStructurizer {
   bool isUnreachable(Block *block) const {
     return !unreachable.empty() && unreachable.count(block) != 0;
   }
+  // Notes in `unreachable` the blocks that no path from the entry reaches.
   void findUnreachable();
-  // A value of such a block used in another takes an undefined value there: the structurizer
-  // may place that block where the value's own does not dominate it.
+  // A value of an unreachable block used in another takes an undefined value there: the
+  // structurizer may place that block where the value's own does not dominate it.
   zarn::LogicalResult undefineDeadValues();
   void noteDeadEntry(Operation *branch) {
     if (std::find(deadEntries.begin(), deadEntries.end(), branch) == deadEntries.end())
