@@ -565,8 +565,8 @@ class ControlFlowStructurizer {
   }
   // Ends the blocks of `deadEntries` in spirv.Unreachable in place of their branches.
   void cutDeadEntries();
-  // Gives `deadUses` undefined values.
-  void undefineDeadUses();
+  // Gives each of `uses` a fresh undefined value, made before its operation.
+  void undefine(zarn::ArrayRef<OpOperand *> uses);
   zarn::LogicalResult refuseDepth(Location loc) {
     return emitError(loc,
                      "failed control flow structurization: selection and loop constructs nest "
@@ -752,8 +752,8 @@ void ControlFlowStructurizer::findUnreachable() {
     if (!reached[n]) unreachable.try_emplace(graph.block(n), n);
 }
 
-void ControlFlowStructurizer::undefineDeadUses() {
-  for (OpOperand *use : deadUses) {
+void ControlFlowStructurizer::undefine(zarn::ArrayRef<OpOperand *> uses) {
+  for (OpOperand *use : uses) {
     Operation *user = use->getOwner();
     builder.setInsertionPoint(user);
     use->set(makeUndefined(use->get().getType(), user->getLoc()));
@@ -772,17 +772,17 @@ void ControlFlowStructurizer::cutDeadEntries() {
 }
 
 zarn::LogicalResult ControlFlowStructurizer::undefineDeadValues() {
+  zarn::SmallVector<OpOperand *, 4> elsewhere;
   for (const CrossBlockValue &cross : decodedCrossBlockValues) {
     Value value = cross.value;
     Block *block = value.getParentBlock();
     if (!isUnreachable(block)) continue;
-    deadUses.clear();
+    elsewhere.clear();
     for (OpOperand &use : value.getUses())
-      if (use.getOwner()->getBlock() != block) deadUses.push_back(&use);
-    if (zarn::failed(charge(deadUses.size(), "OpFunctionEnd"))) return zarn::failure();
-    undefineDeadUses();
+      if (use.getOwner()->getBlock() != block) elsewhere.push_back(&use);
+    if (zarn::failed(charge(elsewhere.size(), "OpFunctionEnd"))) return zarn::failure();
+    undefine(elsewhere);
   }
-  deadUses.clear();
   return zarn::success();
 }
 
@@ -1223,7 +1223,7 @@ void ControlFlowStructurizer::countTargets(const Construct &construct, bool gath
 zarn::LogicalResult ControlFlowStructurizer::structurize(const Frame &frame) {
   Rewrite rewrite;
   if (zarn::failed(plan(frame, rewrite))) return zarn::failure();
-  if (!deadUses.empty()) undefineDeadUses();
+  if (!deadUses.empty()) undefine(deadUses);
   placeRegion(frame, rewrite);
   moveBlocks(frame, rewrite);
   rewire(frame, rewrite);
