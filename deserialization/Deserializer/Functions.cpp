@@ -196,6 +196,7 @@ zarn::LogicalResult Deserializer::processFunctionEnd(zarn::ArrayRef<uint32_t> op
   s.innerBranchBlocks.clear();
   s.deferredSplits.clear();
   s.blockGraph.clear();
+  s.enteredFromBefore = 0;
 
   for (uint32_t id : s.functionLabelIds) {
     blockMap.erase(id);
@@ -222,7 +223,11 @@ zarn::LogicalResult Deserializer::processLabel(zarn::ArrayRef<uint32_t> operands
   opBuilder.setInsertionPointToStart(block);
   curBlock = block;
   s.curLabelId = operands[0];
-  if (s.isStructurizing()) s.curBlockNumber = s.blockNumbers.lookup(operands[0]);
+  if (s.isStructurizing()) {
+    s.curBlockNumber = s.blockNumbers.lookup(operands[0]);
+    // Only branches use blocks, and the entry block has no use.
+    s.enteredFromBefore += !block->use_empty();
+  }
   return zarn::success();
 }
 

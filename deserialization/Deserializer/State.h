@@ -223,6 +223,14 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   BlockGraph blockGraph;
   zarn::DenseIdMap<uint32_t> blockNumbers;
   uint32_t curBlockNumber = 0;
+  // The blocks opened so far that a branch of an earlier block already entered. When that is
+  // every block but the entry, and every branch ends its block, each block is reached from the
+  // entry through blocks before it: the structurizer need not walk the graph to find the blocks
+  // that nothing reaches.
+  uint32_t enteredFromBefore = 0;
+  bool everyBlockEnteredFromBefore() const {
+    return enteredFromBefore + 1 == functionLabelIds.size() && innerBranchBlocks.empty();
+  }
   // The number of `block` when it is among the blocks numbered last, which most values used
   // outside their block come from: so the structurizer searches for few.
   static constexpr uint32_t kRecentBlocksScanned = 16;

@@ -273,12 +273,13 @@ class ControlFlowStructurizer {
   // `crossBlockValues` are the values used in a block other than their own as decoded, and
   // `innerBranchBlocks` the blocks where more operations follow a branch. What passing values on
   // makes is asked of `charge` first. `forms` gives the names and attributes of what it makes.
+  // `everyBlockReached` says that decoding found every block reached from the entry.
   ControlFlowStructurizer(Region &body, BlockGraph &graph, StructuredForms &forms,
                           zarn::ArrayRef<std::pair<Block *, BlockMergeInfo>> worklist,
                           zarn::ArrayRef<CrossBlockValue> crossBlockValues,
                           zarn::ArrayRef<Block *> innerBranchBlocks, Location unknownLoc,
                           OperationName constantName, OperationName undefName, StringAttr valueName,
-                          Charge charge)
+                          bool everyBlockReached, Charge charge)
       : body(body),
         graph(graph),
         forms(forms),
@@ -289,6 +290,7 @@ class ControlFlowStructurizer {
         undefName(undefName),
         unreachableName(body.getContext()->getOperationName<UnreachableOp>()),
         valueName(valueName),
+        everyBlockReached(everyBlockReached),
         charge(std::move(charge)) {
     constructs.reserve(worklist.size());
     // Each construct adds at most its landing block (the graph has room for it already).
@@ -626,6 +628,7 @@ class ControlFlowStructurizer {
   // have none. Of the construct being rewritten: the uses of its values there, and the branches
   // from there that enter it past its header.
   zarn::DenseMap<Block *, uint32_t> unreachable;
+  bool everyBlockReached;
   zarn::ArrayRef<CrossBlockValue> decodedCrossBlockValues;
   zarn::SmallVector<OpOperand *, 2> deadUses;
   zarn::SmallVector<Operation *, 2> deadEntries;
@@ -787,7 +790,7 @@ zarn::LogicalResult ControlFlowStructurizer::undefineDeadValues() {
 }
 
 zarn::LogicalResult ControlFlowStructurizer::run() {
-  findUnreachable();
+  if (!everyBlockReached) findUnreachable();
   if (!unreachable.empty() && zarn::failed(undefineDeadValues())) return zarn::failure();
   for (uint32_t index = 0; index < constructs.size(); ++index) {
     if (index + kPrefetchAhead < constructs.size()) prefetch(constructs[index + kPrefetchAhead]);
@@ -1699,7 +1702,8 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
   ControlFlowStructurizer structurizer(
       body, s.blockGraph, forms, s.constructWorklist, s.crossBlockValues, s.innerBranchBlocks,
       unknownLoc, s.materializedNames.constant, s.materializedNames.undef,
-      s.materializedNames.value, [&s](uint64_t count, zarn::StringRef instruction) {
+      s.materializedNames.value, s.everyBlockEnteredFromBefore(),
+      [&s](uint64_t count, zarn::StringRef instruction) {
         return s.chargeDerived(count, instruction);
       });
   zarn::LogicalResult result = structurizer.run();
