@@ -1754,7 +1754,7 @@ zarn::LogicalResult Deserializer::splitSelectionHeader() {
   };
 
   // The records become the worklist, and the list left empty by the last body takes their
-  // place: both keep their memory for the next body.
+  // place: no record is copied, and the memory of both serves the next bodies.
   constructWorklist.swap(mergeInfoByHeader);
   // Every header is a block of this body, so each new branch has the body's location.
   Location bodyLoc = curFunction->getBody().getLoc();

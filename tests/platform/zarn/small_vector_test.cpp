@@ -98,6 +98,26 @@ TEST(SmallVectorTest, EditingOperations) {
   EXPECT_TRUE((SmallVector<int, 2>{1, 2}) == (SmallVector<int, 2>{1, 2}));
 }
 
+TEST(SmallVectorTest, SwapWithAnEmptySideMovesTheStorage) {
+  SmallVector<int, 0> held{1, 2, 3};
+  const int *storage = held.data();
+  SmallVector<int, 0> empty;
+  empty.swap(held);
+  EXPECT_EQ(empty.data(), storage);
+  EXPECT_EQ(ArrayRef<int>(empty).vec(), (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(held.empty());
+  held.swap(empty);
+  EXPECT_EQ(held.data(), storage);
+  EXPECT_TRUE(empty.empty());
+  empty.push_back(4);
+  EXPECT_EQ(ArrayRef<int>(empty).vec(), (std::vector<int>{4}));
+  // Elements in inline storage are still exchanged one by one.
+  SmallVector<int, 2> inlined{5};
+  inlined.swap(held);
+  EXPECT_EQ(ArrayRef<int>(inlined).vec(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(ArrayRef<int>(held).vec(), (std::vector<int>{5}));
+}
+
 TEST(ArrayRefTest, SlicesAndComparisons) {
   const int values[] = {0, 1, 2, 3, 4, 5};
   ArrayRef<int> all(values);

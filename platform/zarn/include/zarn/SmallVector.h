@@ -277,6 +277,16 @@ class SmallVectorImpl {
       std::swap(capacity_, other.capacity_);
       return;
     }
+    // An empty side in its inline storage takes the other's heap storage rather than a copy of
+    // what it holds.
+    if (empty() && !other.isSmall()) {
+      *this = std::move(other);
+      return;
+    }
+    if (other.empty() && !isSmall()) {
+      other = std::move(*this);
+      return;
+    }
     reserve(other.size());
     other.reserve(size());
     size_t common = std::min(size(), other.size());
