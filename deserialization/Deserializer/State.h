@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -154,6 +155,13 @@ struct StructuredForms {
   Control lastSelection, lastLoop;
 };
 
+// The run's structurizer, which rewrites the branches of each function body in turn into
+// structured regions (Structurizer.cpp).
+struct Structurizer;
+struct StructurizerDeleter {
+  void operator()(Structurizer *structurizer) const;
+};
+
 // Hidden: only the library calls into it, so none of it is exported.
 struct __attribute__((visibility("hidden"))) Deserializer::State {
   explicit State(Deserializer &d) : d(d) {}
@@ -243,6 +251,7 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   }
   // Null until the run first structurizes.
   StructuredForms structuredForms;
+  std::unique_ptr<Structurizer, StructurizerDeleter> structurizer;
 
   // Whether what the structurizer needs is recorded: structurizing is on and a function is open.
   bool isStructurizing() const { return d.options.structurizeControlFlowEnabled && d.curFunction; }

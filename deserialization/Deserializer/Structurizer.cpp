@@ -95,7 +95,7 @@ bool isChain(uint32_t chain) { return chain < kPassedOnce; }
 // the constant of its selector, an operation, which costs the budget twice what a value does.
 constexpr uint64_t kMadePerLeavingEdge = 2;
 
-// A small function's tables fit on the stack, so that a module of many small functions
+// A small function's tables fit inside the structurizer, so that a module of small functions
 // allocates none for them: room for this many constructs and blocks.
 constexpr unsigned kInlineConstructs = 4, kInlineBlocks = 16;
 
@@ -266,57 +266,42 @@ void numberDominatorTree(zarn::ArrayRef<uint32_t> parent, zarn::SmallVector<uint
 // Counts `count` operations and values made on behalf of `instruction`, or refuses them.
 using Charge = std::function<zarn::LogicalResult(uint64_t count, zarn::StringRef instruction)>;
 
+// Made once per run and used for every function body in turn: its tables keep their memory from
+// one body to the next, so that a module of many small functions builds none of them again for
+// each.
 class ControlFlowStructurizer {
  public:
   // The names are those of spirv.Constant, spirv.Undef and a constant's "value", which breaks
-  // and continues need for the values they pass.
-  // `crossBlockValues` are the values used in a block other than their own as decoded, and
-  // `innerBranchBlocks` the blocks where more operations follow a branch. What passing values on
-  // makes is asked of `charge` first. `forms` gives the names and attributes of what it makes.
-  // `everyBlockReached` says that decoding found every block reached from the entry.
-  ControlFlowStructurizer(Region &body, BlockGraph &graph, StructuredForms &forms,
-                          zarn::ArrayRef<std::pair<Block *, BlockMergeInfo>> worklist,
-                          zarn::ArrayRef<CrossBlockValue> crossBlockValues,
-                          zarn::ArrayRef<Block *> innerBranchBlocks, Location unknownLoc,
+  // and continues need for the values they pass. What passing values on makes is asked of
+  // `charge` first. `forms` gives the names and attributes of what it makes.
+  ControlFlowStructurizer(VeskContext *context, StructuredForms &forms, Location unknownLoc,
                           OperationName constantName, OperationName undefName, StringAttr valueName,
-                          bool everyBlockReached, Charge charge)
-      : body(body),
-        graph(graph),
-        forms(forms),
-        innerBranchBlocks(innerBranchBlocks.begin(), innerBranchBlocks.end()),
+                          Charge charge)
+      : forms(forms),
         unknownLoc(unknownLoc),
-        builder(body.getContext()),
+        builder(context),
         constantName(constantName),
         undefName(undefName),
-        unreachableName(body.getContext()->getOperationName<UnreachableOp>()),
+        unreachableName(context->getOperationName<UnreachableOp>()),
         valueName(valueName),
-        everyBlockReached(everyBlockReached),
-        charge(std::move(charge)) {
-    constructs.reserve(worklist.size());
-    // Each construct adds at most its landing block (the graph has room for it already).
-    states.reserve(graph.size() + worklist.size());
-    states.resize(graph.size());
-    // A list per merge and continue block at most, so that growing never moves the lists.
-    size_t lists = worklist.size();
-    for (const auto &[header, info] : worklist) lists += info.continueTarget != nullptr;
-    namedLists.reserve(lists);
-    for (const auto &[header, info] : worklist) {
-      auto index = static_cast<uint32_t>(constructs.size());
-      bool isLoop = info.continueTarget != nullptr;
-      constructs.push_back({info.headerNumber, info.mergeNumber,
-                            isLoop ? info.continueNumber : kNone, info.loc, info.controlWord,
-                            isLoop});
-      states[info.headerNumber].pending = index;
-      nameIn(info.mergeNumber, index);
-      if (isLoop) nameIn(info.continueNumber, index);
-    }
-    addCandidates(crossBlockValues);
-    decodedCrossBlockValues = crossBlockValues;
-  }
+        charge(std::move(charge)) {}
 
-  zarn::LogicalResult run();
+  // Rewrites the constructs of `worklist` in `body`, whose blocks and edges `graph` holds.
+  // `crossBlockValues` are the values used in a block other than their own as decoded, and
+  // `innerBranchBlocks` the blocks where more operations follow a branch. `everyBlockReached`
+  // says that decoding found every block reached from the entry.
+  zarn::LogicalResult run(Region &body, BlockGraph &graph,
+                          zarn::ArrayRef<std::pair<Block *, BlockMergeInfo>> worklist,
+                          zarn::ArrayRef<CrossBlockValue> crossBlockValues,
+                          zarn::ArrayRef<Block *> innerBranchBlocks, bool everyBlockReached);
 
  private:
+  // Forgets the last body, then records the constructs of this one.
+  void begin(Region &body, BlockGraph &graph,
+             zarn::ArrayRef<std::pair<Block *, BlockMergeInfo>> worklist,
+             zarn::ArrayRef<CrossBlockValue> crossBlockValues,
+             zarn::ArrayRef<Block *> innerBranchBlocks, bool everyBlockReached);
+
   // Buys 10 to 44% structurizing nested constructs at 8x, by machine: each construct asks for the
   // memory of one a few places ahead. Relies on the operation pool laying what is decoded after a
   // merge instruction, a split header's new block with it, around the merge block.
@@ -512,11 +497,11 @@ class ControlFlowStructurizer {
     namedLists[list].push_back(index);
   }
 
-  Block *blockOf(uint32_t number) const { return graph.block(number); }
+  Block *blockOf(uint32_t number) const { return graph->block(number); }
   // Numbers a block made here.
   uint32_t addBlock(Block *block) {
     states.emplace_back();
-    return graph.add(block);
+    return graph->add(block);
   }
   // The block that the edges recorded to block `number` now enter: those to the header of a
   // construct done enter the block that holds its region, which may since have been the header
@@ -545,14 +530,14 @@ class ControlFlowStructurizer {
   bool isInside(Block *block, Block *definingBlock) {
     if (block == definingBlock) return true;
     // Most uses lie in blocks of the function body, which need no walk up.
-    return isMember(block->getParent() == &body ? block : topLevel(block));
+    return isMember(block->getParent() == body ? block : topLevel(block));
   }
   bool hasPredecessorOutside(Block *block) {
     for (BlockOperand &use : block->getUses())
       if (!isInside(use.getOwner()->getBlock(), nullptr)) return true;
     return false;
   }
-  zarn::LogicalResult refuseOutsideUse() { return emitError(body.getLoc(), kBlockUsedOutside); }
+  zarn::LogicalResult refuseOutsideUse() { return emitError(body->getLoc(), kBlockUsedOutside); }
   bool isUnreachable(Block *block) const {
     return !unreachable.empty() && unreachable.count(block) != 0;
   }
@@ -576,8 +561,9 @@ class ControlFlowStructurizer {
            << limits::kMaxConstructNestingDepth;
   }
 
-  Region &body;
-  BlockGraph &graph;
+  // Of the body being rewritten.
+  Region *body = nullptr;
+  BlockGraph *graph = nullptr;
   StructuredForms &forms;
   zarn::DenseSet<Block *> innerBranchBlocks;
   // The values that may leave a construct, chained per block from `BlockState::candidates`;
@@ -628,7 +614,7 @@ class ControlFlowStructurizer {
   // have none. Of the construct being rewritten: the uses of its values there, and the branches
   // from there that enter it past its header.
   zarn::DenseMap<Block *, uint32_t> unreachable;
-  bool everyBlockReached;
+  bool everyBlockReached = false;
   zarn::ArrayRef<CrossBlockValue> decodedCrossBlockValues;
   zarn::SmallVector<OpOperand *, 2> deadUses;
   zarn::SmallVector<Operation *, 2> deadEntries;
@@ -701,8 +687,8 @@ void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> cros
       if (Block *block = definingBlock(cross); block && entry(block) == defining.end())
         defining.push_back({block, kNone});
     size_t found = 0;
-    for (uint32_t n = 0; n < graph.size() && found < defining.size(); ++n) {
-      auto known = entry(graph.block(n));
+    for (uint32_t n = 0; n < graph->size() && found < defining.size(); ++n) {
+      auto known = entry(graph->block(n));
       if (known == defining.end()) continue;
       known->second = n;
       ++found;
@@ -719,8 +705,8 @@ void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> cros
   for (const CrossBlockValue &cross : crossBlockValues)
     if (Block *block = definingBlock(cross)) numbers.try_emplace(block, kNone);
   size_t found = 0;
-  for (uint32_t n = 0; n < graph.size() && found < numbers.size(); ++n) {
-    auto number = numbers.find(graph.block(n));
+  for (uint32_t n = 0; n < graph->size() && found < numbers.size(); ++n) {
+    auto number = numbers.find(graph->block(n));
     if (number == numbers.end()) continue;
     number->second = n;
     ++found;
@@ -735,7 +721,7 @@ void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> cros
 
 void ControlFlowStructurizer::findUnreachable() {
   // A walk from the entry, with a stack as deep as the blocks at most.
-  auto count = static_cast<uint32_t>(graph.size());
+  auto count = static_cast<uint32_t>(graph->size());
   zarn::SmallVector<uint8_t, kInlineBlocks> reached(count, 0);
   zarn::SmallVector<uint32_t, kInlineBlocks> stack(count, 0);
   uint32_t *top = stack.data();
@@ -743,7 +729,7 @@ void ControlFlowStructurizer::findUnreachable() {
   *top++ = 0;
   uint32_t found = 1;
   while (top != stack.data()) {
-    for (uint32_t successor : graph.successors(*--top)) {
+    for (uint32_t successor : graph->successors(*--top)) {
       if (reached[successor]) continue;
       reached[successor] = 1;
       ++found;
@@ -752,7 +738,7 @@ void ControlFlowStructurizer::findUnreachable() {
   }
   if (found == count) return;
   for (uint32_t n = 0; n < count; ++n)
-    if (!reached[n]) unreachable.try_emplace(graph.block(n), n);
+    if (!reached[n]) unreachable.try_emplace(graph->block(n), n);
 }
 
 void ControlFlowStructurizer::undefine(zarn::ArrayRef<OpOperand *> uses) {
@@ -770,7 +756,7 @@ void ControlFlowStructurizer::cutDeadEntries() {
     builder.insert(Operation::createLeaf(branch->getLoc(), unreachableName, Type(), nullptr, 0,
                                          DictionaryAttr()));
     branch->erase();
-    graph.setSuccessors(unreachable.lookup(block), zarn::ArrayRef<uint32_t>());
+    graph->setSuccessors(unreachable.lookup(block), zarn::ArrayRef<uint32_t>());
   }
 }
 
@@ -789,7 +775,58 @@ zarn::LogicalResult ControlFlowStructurizer::undefineDeadValues() {
   return zarn::success();
 }
 
-zarn::LogicalResult ControlFlowStructurizer::run() {
+void ControlFlowStructurizer::begin(Region &body, BlockGraph &graph,
+                                    zarn::ArrayRef<std::pair<Block *, BlockMergeInfo>> worklist,
+                                    zarn::ArrayRef<CrossBlockValue> crossBlockValues,
+                                    zarn::ArrayRef<Block *> innerBranchBlocks,
+                                    bool everyBlockReached) {
+  this->body = &body;
+  this->graph = &graph;
+  this->everyBlockReached = everyBlockReached;
+  // What outlives a construct: the rest is cleared where it is filled.
+  constructs.clear();
+  states.clear();
+  namedLists.clear();
+  candidates.clear();
+  frames.clear();
+  enclosing.clear();
+  unreachable.clear();
+  chains.clear();
+  waitingUses.clear();
+  waitingIn.clear();
+  waitingInBranches.clear();
+  arriving.clear();
+  askedBegin = askedEnd = 0;
+  this->innerBranchBlocks.clear();
+  this->innerBranchBlocks.insert(innerBranchBlocks.begin(), innerBranchBlocks.end());
+  decodedCrossBlockValues = crossBlockValues;
+
+  constructs.reserve(worklist.size());
+  // Each construct adds at most its landing block (the graph has room for it already).
+  states.reserve(graph.size() + worklist.size());
+  states.resize(graph.size());
+  // A list per merge and continue block at most, so that growing never moves the lists.
+  size_t lists = worklist.size();
+  for (const auto &[header, info] : worklist) lists += info.continueTarget != nullptr;
+  namedLists.reserve(lists);
+  for (const auto &[header, info] : worklist) {
+    auto index = static_cast<uint32_t>(constructs.size());
+    bool isLoop = info.continueTarget != nullptr;
+    constructs.push_back({info.headerNumber, info.mergeNumber,
+                          isLoop ? info.continueNumber : kNone, info.loc, info.controlWord,
+                          isLoop});
+    states[info.headerNumber].pending = index;
+    nameIn(info.mergeNumber, index);
+    if (isLoop) nameIn(info.continueNumber, index);
+  }
+  addCandidates(crossBlockValues);
+}
+
+zarn::LogicalResult ControlFlowStructurizer::run(
+    Region &body, BlockGraph &graph, zarn::ArrayRef<std::pair<Block *, BlockMergeInfo>> worklist,
+    zarn::ArrayRef<CrossBlockValue> crossBlockValues, zarn::ArrayRef<Block *> innerBranchBlocks,
+    bool everyBlockReached) {
+  begin(body, graph, worklist, crossBlockValues, innerBranchBlocks, everyBlockReached);
   if (!everyBlockReached) findUnreachable();
   if (!unreachable.empty() && zarn::failed(undefineDeadValues())) return zarn::failure();
   for (uint32_t index = 0; index < constructs.size(); ++index) {
@@ -820,7 +857,7 @@ zarn::LogicalResult ControlFlowStructurizer::push(uint32_t index) {
   if (construct.isLoop && blockOf(construct.merge)->getNumArguments() != 0)
     return emitError(unknownLoc, kLoopMergePhi);
   Block *header = blockOf(construct.header);
-  if (header->getParent() != &body) return refuseOutsideUse();
+  if (header->getParent() != body) return refuseOutsideUse();
   if (zarn::failed(checkEnds(construct))) return zarn::failure();
   countTargets(construct, /*gathering=*/true);
   Frame &frame = frames.emplace_back(index);
@@ -833,7 +870,7 @@ zarn::LogicalResult ControlFlowStructurizer::push(uint32_t index) {
 zarn::LogicalResult ControlFlowStructurizer::gather(Frame &frame, std::optional<uint32_t> &nested) {
   const Construct &construct = constructs[frame.construct];
   for (; frame.next < frame.blocks.size(); ++frame.next, frame.successor = 0) {
-    zarn::ArrayRef<uint32_t> successors = graph.successors(frame.numbers[frame.next]);
+    zarn::ArrayRef<uint32_t> successors = graph->successors(frame.numbers[frame.next]);
     for (; frame.successor < successors.size(); ++frame.successor) {
       uint32_t successor = resolve(successors[frame.successor]);
       if (successor == construct.merge) {
@@ -859,7 +896,7 @@ zarn::LogicalResult ControlFlowStructurizer::gather(Frame &frame, std::optional<
         return zarn::success();
       }
       Block *block = blockOf(successor);
-      if (block->getParent() != &body) return refuseOutsideUse();
+      if (block->getParent() != body) return refuseOutsideUse();
       state.claim = frame.construct;
       ++frame.innerEdges;
       frame.blocks.push_back(block);
@@ -878,7 +915,7 @@ zarn::LogicalResult ControlFlowStructurizer::gatherContinue(Frame &frame,
   BlockState &state = states[continueTarget];
   if (state.claim == frame.construct) return zarn::success();
   Block *block = blockOf(continueTarget);
-  if (isClaimedByOther(state, frame.construct) || block->getParent() != &body)
+  if (isClaimedByOther(state, frame.construct) || block->getParent() != body)
     return refuseOutsideUse();
   if (std::optional<uint32_t> pending = pendingAt(continueTarget, state)) {
     nested = pending;
@@ -894,7 +931,7 @@ zarn::LogicalResult ControlFlowStructurizer::checkEnds(const Construct &construc
   Block *merge = blockOf(construct.merge);
   // A merge block that is the header, or that lies inside another construct, has no place
   // after this one for the region to land.
-  if (construct.merge == construct.header || merge->getParent() != &body) return refuseOutsideUse();
+  if (construct.merge == construct.header || merge->getParent() != body) return refuseOutsideUse();
   if (merge->empty())
     return emitError(construct.loc,
                      "failed control flow structurization: the merge block of a "
@@ -925,7 +962,7 @@ zarn::LogicalResult ControlFlowStructurizer::checkEdges(const Frame &frame) {
   for (Block *block : frame.blocks) {
     for (BlockOperand &use : block->getUses()) {
       Block *from = use.getOwner()->getBlock();
-      if (from->getParent() != &body) return refuseOutsideUse();
+      if (from->getParent() != body) return refuseOutsideUse();
       if (asGathered) continue;
       bool inside = isMember(from);
       if (block != header) {
@@ -934,7 +971,7 @@ zarn::LogicalResult ControlFlowStructurizer::checkEdges(const Frame &frame) {
         noteDeadEntry(use.getOwner());
       } else if (inside && !construct.isLoop) {
         // The region's first block is where it starts, never a branch target.
-        return emitError(body.getLoc(),
+        return emitError(body->getLoc(),
                          "failed control flow structurization: a branch inside a selection "
                          "construct targets its header");
       }
@@ -999,7 +1036,7 @@ zarn::LogicalResult ControlFlowStructurizer::collectEscapes(const Frame &frame) 
   for (size_t i = 0; i < frame.blocks.size(); ++i) {
     Block *block = frame.blocks[i];
     if (!innerBranchBlocks.empty() && innerBranchBlocks.contains(block))
-      return emitError(body.getLoc(),
+      return emitError(body->getLoc(),
                        "failed control flow structurization: a branch is not the last "
                        "instruction of its block");
     candidatesOf(block, firstCandidates[i]);
@@ -1167,10 +1204,10 @@ zarn::FailureOr<uint32_t> ControlFlowStructurizer::regionDepth(const Frame &fram
 Block *ControlFlowStructurizer::topLevel(Block *block) {
   // Most blocks inside regions lie one level down, where the shortcuts below would only cost.
   if (Operation *holder = block->getParentOp())
-    if (Block *up = holder->getBlock(); up && up->getParent() == &body) return up;
+    if (Block *up = holder->getBlock(); up && up->getParent() == body) return up;
   Block *top = block;
   path.clear();
-  while (top->getParent() != &body) {
+  while (top->getParent() != body) {
     path.push_back(top);
     auto up = enclosing.find(top);
     if (up != enclosing.end()) {
@@ -1260,7 +1297,7 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
       rewrite.numMergeArgs != 0 && !rewrite.mergeEnteredOutside && !rewrite.hasExits;
   for (uint32_t number : frame.exitTargets) {
     Block *target = blockOf(number);
-    if (isMember(target) || target->getParent() != &body || target->isEntryBlock())
+    if (isMember(target) || target->getParent() != body || target->isEntryBlock())
       return refuseOutsideUse();
   }
 
@@ -1369,17 +1406,17 @@ void ControlFlowStructurizer::placeRegion(const Frame &frame, Rewrite &rewrite) 
   rewrite.landing = merge;
   rewrite.landingNumber = construct.merge;
   if (rewrite.mergeEnteredOutside || rewrite.mergeMovesIn || rewrite.hasExits) {
-    rewrite.landing = Block::create(body.getContext());
+    rewrite.landing = Block::create(body->getContext());
     rewrite.landing->insertBefore(merge);
     uint32_t landing = rewrite.landingNumber = addBlock(rewrite.landing);
     if (rewrite.mergeMovesIn) {
       rewrite.landing->getOperations().splice(rewrite.landing->end(), merge->getOperations());
       // The values of those operations went with them, and so did the branch.
       states[landing].candidates = states[construct.merge].candidates;
-      graph.moveSuccessors(construct.merge, landing);
+      graph->moveSuccessors(construct.merge, landing);
     } else {
       // Where `rewire` branches from it.
-      graph.setSuccessors(landing, rewrite.hasExits ? zarn::ArrayRef<uint32_t>(landingSuccessors)
+      graph->setSuccessors(landing, rewrite.hasExits ? zarn::ArrayRef<uint32_t>(landingSuccessors)
                                                     : zarn::ArrayRef<uint32_t>(construct.merge));
     }
   }
@@ -1388,7 +1425,7 @@ void ControlFlowStructurizer::placeRegion(const Frame &frame, Rewrite &rewrite) 
       rewrite.landing->addArgument(argument.getType(), argument.getLoc());
 
   builder.setInsertionPointToStart(rewrite.landing);
-  VeskContext *context = body.getContext();
+  VeskContext *context = body->getContext();
   OperationName name = construct.isLoop ? context->getOperationName<LoopOp>()
                                         : context->getOperationName<SelectionOp>();
   rewrite.op = builder.insert(Operation::createRegionHolder(
@@ -1400,7 +1437,7 @@ DictionaryAttr ControlFlowStructurizer::controlAttributes(const Construct &const
   StructuredForms::Control &last = construct.isLoop ? forms.lastLoop : forms.lastSelection;
   uint32_t word = construct.controlWord;
   if (last.attributes && last.word == word) return last.attributes;
-  VeskContext *context = body.getContext();
+  VeskContext *context = body->getContext();
   NamedAttribute control =
       construct.isLoop
           ? NamedAttribute(forms.loopControl,
@@ -1415,14 +1452,14 @@ void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
   const Construct &construct = constructs[frame.construct];
   Region &region = rewrite.op->getRegion(0);
   if (construct.isLoop) {
-    rewrite.loopEntry = Block::create(body.getContext());
+    rewrite.loopEntry = Block::create(body->getContext());
     region.push_back(rewrite.loopEntry);
   }
   rewrite.header = frame.blocks[0];
   for (Block *block : frame.blocks) {
     if (block == frame.blocks[0] && rewrite.headerIsEntry) {
       // The entry block stays where it is, the function's parameters with it.
-      rewrite.header = Block::create(body.getContext());
+      rewrite.header = Block::create(body->getContext());
       region.push_back(rewrite.header);
       rewrite.header->getOperations().splice(rewrite.header->end(), block->getOperations());
       // Its branches are the construct's.
@@ -1439,7 +1476,7 @@ void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
     merge->remove();
     region.push_back(merge);
   } else {
-    rewrite.merge = Block::create(body.getContext());
+    rewrite.merge = Block::create(body->getContext());
     region.push_back(rewrite.merge);
     for (unsigned i = 0; i < rewrite.numMergeArgs; ++i)
       rewrite.merge->addArgument(merge->getArgument(i).getType(), merge->getArgument(i).getLoc());
@@ -1517,7 +1554,7 @@ void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite)
   }
   if (rewrite.headerIsEntry) {
     BranchOp::createAtEnd(header, loc, rewrite.landing);
-    graph.setSuccessors(construct.header, rewrite.landingNumber);
+    graph->setSuccessors(construct.header, rewrite.landingNumber);
   }
   // The results used outside may leave the constructs around this one in turn: a chain carried
   // on, or uses that move to the result now and, when their value leaves its second construct,
@@ -1675,6 +1712,12 @@ bool needsSplit(Block *header, IsMergeTarget &&isMergeTarget) {
 
 }  // namespace
 
+struct Structurizer {
+  ControlFlowStructurizer pass;
+};
+
+void StructurizerDeleter::operator()(Structurizer *structurizer) const { delete structurizer; }
+
 void BlockGraph::reserve(size_t count) {
   if (count <= nodes.capacity()) return;
   zarn::SmallVector<Node, 0> larger;
@@ -1699,14 +1742,15 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
   // grows once, to what it needs, rather than doubling (copying what it holds) on the way.
   s.blockGraph.reserve(s.blockGraph.size() + s.deferredSplits.size() + mergeInfoByHeader.size());
   (void)splitSelectionHeader();
-  ControlFlowStructurizer structurizer(
-      body, s.blockGraph, forms, s.constructWorklist, s.crossBlockValues, s.innerBranchBlocks,
-      unknownLoc, s.materializedNames.constant, s.materializedNames.undef,
-      s.materializedNames.value, s.everyBlockEnteredFromBefore(),
-      [&s](uint64_t count, zarn::StringRef instruction) {
-        return s.chargeDerived(count, instruction);
-      });
-  zarn::LogicalResult result = structurizer.run();
+  if (!s.structurizer)
+    s.structurizer.reset(new Structurizer{
+        {context, forms, unknownLoc, s.materializedNames.constant, s.materializedNames.undef,
+         s.materializedNames.value, [&s](uint64_t count, zarn::StringRef instruction) {
+           return s.chargeDerived(count, instruction);
+         }}});
+  zarn::LogicalResult result =
+      s.structurizer->pass.run(body, s.blockGraph, s.constructWorklist, s.crossBlockValues,
+                               s.innerBranchBlocks, s.everyBlockEnteredFromBefore());
   // Nothing of this body may be met again as a construct of the next one.
   s.constructWorklist.clear();
   return result;
