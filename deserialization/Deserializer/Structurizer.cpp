@@ -300,7 +300,7 @@ class ControlFlowStructurizer {
   void begin(Region &body, BlockGraph &graph,
              zarn::ArrayRef<std::pair<Block *, BlockMergeInfo>> worklist,
              zarn::ArrayRef<CrossBlockValue> crossBlockValues,
-             zarn::ArrayRef<Block *> innerBranchBlocks, bool everyBlockReached);
+             zarn::ArrayRef<Block *> innerBranchBlocks);
 
   // Buys 10 to 44% structurizing nested constructs at 8x, by machine: each construct asks for the
   // memory of one a few places ahead. Relies on the operation pool laying what is decoded after a
@@ -544,8 +544,9 @@ class ControlFlowStructurizer {
   // Notes in `unreachable` the blocks that no path from the entry reaches.
   void findUnreachable();
   // A value of an unreachable block used in another takes an undefined value there: the
-  // structurizer may place that block where the value's own does not dominate it.
-  zarn::LogicalResult undefineDeadValues();
+  // structurizer may place that block where the value's own does not dominate it. Only the
+  // values of `crossBlockValues` can be.
+  zarn::LogicalResult undefineDeadValues(zarn::ArrayRef<CrossBlockValue> crossBlockValues);
   void noteDeadEntry(Operation *branch) {
     if (std::find(deadEntries.begin(), deadEntries.end(), branch) == deadEntries.end())
       deadEntries.push_back(branch);
@@ -614,8 +615,6 @@ class ControlFlowStructurizer {
   // have none. Of the construct being rewritten: the uses of its values there, and the branches
   // from there that enter it past its header.
   zarn::DenseMap<Block *, uint32_t> unreachable;
-  bool everyBlockReached = false;
-  zarn::ArrayRef<CrossBlockValue> decodedCrossBlockValues;
   zarn::SmallVector<OpOperand *, 2> deadUses;
   zarn::SmallVector<Operation *, 2> deadEntries;
   zarn::SmallVector<Value, 4> mergeOperands;
@@ -760,9 +759,10 @@ void ControlFlowStructurizer::cutDeadEntries() {
   }
 }
 
-zarn::LogicalResult ControlFlowStructurizer::undefineDeadValues() {
+zarn::LogicalResult ControlFlowStructurizer::undefineDeadValues(
+    zarn::ArrayRef<CrossBlockValue> crossBlockValues) {
   zarn::SmallVector<OpOperand *, 4> elsewhere;
-  for (const CrossBlockValue &cross : decodedCrossBlockValues) {
+  for (const CrossBlockValue &cross : crossBlockValues) {
     Value value = cross.value;
     Block *block = value.getParentBlock();
     if (!isUnreachable(block)) continue;
@@ -778,11 +778,9 @@ zarn::LogicalResult ControlFlowStructurizer::undefineDeadValues() {
 void ControlFlowStructurizer::begin(Region &body, BlockGraph &graph,
                                     zarn::ArrayRef<std::pair<Block *, BlockMergeInfo>> worklist,
                                     zarn::ArrayRef<CrossBlockValue> crossBlockValues,
-                                    zarn::ArrayRef<Block *> innerBranchBlocks,
-                                    bool everyBlockReached) {
+                                    zarn::ArrayRef<Block *> innerBranchBlocks) {
   this->body = &body;
   this->graph = &graph;
-  this->everyBlockReached = everyBlockReached;
   // What outlives a construct: the rest is cleared where it is filled.
   constructs.clear();
   states.clear();
@@ -799,7 +797,6 @@ void ControlFlowStructurizer::begin(Region &body, BlockGraph &graph,
   askedBegin = askedEnd = 0;
   this->innerBranchBlocks.clear();
   this->innerBranchBlocks.insert(innerBranchBlocks.begin(), innerBranchBlocks.end());
-  decodedCrossBlockValues = crossBlockValues;
 
   constructs.reserve(worklist.size());
   // Each construct adds at most its landing block (the graph has room for it already).
@@ -826,9 +823,10 @@ zarn::LogicalResult ControlFlowStructurizer::run(
     Region &body, BlockGraph &graph, zarn::ArrayRef<std::pair<Block *, BlockMergeInfo>> worklist,
     zarn::ArrayRef<CrossBlockValue> crossBlockValues, zarn::ArrayRef<Block *> innerBranchBlocks,
     bool everyBlockReached) {
-  begin(body, graph, worklist, crossBlockValues, innerBranchBlocks, everyBlockReached);
+  begin(body, graph, worklist, crossBlockValues, innerBranchBlocks);
   if (!everyBlockReached) findUnreachable();
-  if (!unreachable.empty() && zarn::failed(undefineDeadValues())) return zarn::failure();
+  if (!unreachable.empty() && zarn::failed(undefineDeadValues(crossBlockValues)))
+    return zarn::failure();
   for (uint32_t index = 0; index < constructs.size(); ++index) {
     if (index + kPrefetchAhead < constructs.size()) prefetch(constructs[index + kPrefetchAhead]);
     if (constructs[index].done) continue;
