@@ -1710,6 +1710,8 @@ bool needsSplit(Block *header, IsMergeTarget &&isMergeTarget) {
 
 }  // namespace
 
+// What State holds of the pass. The pass itself stays in the unnamed namespace: given external
+// linkage, the compiler inlines its members differently, and structurizing gets slower.
 struct Structurizer {
   ControlFlowStructurizer pass;
 };
