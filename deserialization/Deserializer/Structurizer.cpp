@@ -1454,18 +1454,26 @@ void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
     region.push_back(rewrite.loopEntry);
   }
   rewrite.header = frame.blocks[0];
-  for (Block *block : frame.blocks) {
-    if (block == frame.blocks[0] && rewrite.headerIsEntry) {
-      // The entry block stays where it is, the function's parameters with it.
-      rewrite.header = Block::create(body->getContext());
-      region.push_back(rewrite.header);
-      rewrite.header->getOperations().splice(rewrite.header->end(), block->getOperations());
-      // Its branches are the construct's.
-      entryMember = rewrite.header;
-      continue;
-    }
-    block->remove();
-    region.push_back(block);
+  size_t first = 0;
+  if (rewrite.headerIsEntry) {
+    // The entry block stays where it is, the function's parameters with it.
+    rewrite.header = Block::create(body->getContext());
+    region.push_back(rewrite.header);
+    rewrite.header->getOperations().splice(rewrite.header->end(), frame.blocks[0]->getOperations());
+    // Its branches are the construct's.
+    entryMember = rewrite.header;
+    first = 1;
+  }
+  // The blocks go in the order gathered, which is mostly their order in the body: each run of
+  // them that lies there in order moves as one.
+  while (first < frame.blocks.size()) {
+    size_t end = first + 1;
+    while (end < frame.blocks.size() && frame.blocks[end] == frame.blocks[end - 1]->getNextNode())
+      ++end;
+    region.getBlocks().splice(region.end(), body->getBlocks(),
+                              Region::iterator(frame.blocks[first]),
+                              ++Region::iterator(frame.blocks[end - 1]));
+    first = end;
   }
 
   Block *merge = blockOf(construct.merge);

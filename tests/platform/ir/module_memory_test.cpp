@@ -143,6 +143,50 @@ TEST_F(ModuleMemoryTest, AnyLinkOutsideTheTreeKeepsTheUsualErasure) {
   }
 }
 
+// Blocks move between regions as one run of the list: inside the tree's memory the tree still
+// frees whole, and into a region of other memory the usual erasure takes over.
+TEST_F(ModuleMemoryTest, BlocksMovedAsARunKeepOrderAndCounts) {
+  for (bool elsewhere : {false, true}) {
+    ModuleMemory memory(&ctx);
+    Operation* root = buildTree(memory);
+    Region& from = root->getRegion(0);
+    Block* holderBody = nullptr;
+    Operation* holder;
+    {
+      ModuleMemory::Use use(memory);
+      from.emplaceBlock();
+      from.emplaceBlock();
+    }
+    if (elsewhere) {
+      holder = makeWithBody("test.holder", nullptr, &holderBody);
+      holderBody->push_back(root);
+    } else {
+      ModuleMemory::Use use(memory);
+      holder = makeWithBody("test.holder", body, &holderBody);
+    }
+    std::vector<Block*> blocks;
+    for (Block& block : from) blocks.push_back(&block);
+    Region& to = holder->getRegion(0);
+    // The middle two, before the block already there.
+    to.getBlocks().splice(to.begin(), from.getBlocks(), Region::iterator(blocks[1]),
+                          Region::iterator(blocks[3]));
+    std::vector<Block*> left, moved;
+    for (Block& block : from) left.push_back(&block);
+    for (Block& block : to) moved.push_back(&block);
+    EXPECT_EQ(left, (std::vector<Block*>{blocks[0], blocks[3]}));
+    EXPECT_EQ(moved, (std::vector<Block*>{blocks[1], blocks[2], holderBody}));
+    EXPECT_EQ(blocks[2]->getParent(), &to);
+    EXPECT_EQ(from.size(), 2u);
+    EXPECT_EQ(to.size(), 3u);
+    EXPECT_EQ(memory.freesWhole(), !elsewhere);
+    if (elsewhere) {
+      root->remove();
+      holder->erase();
+    }
+    root->erase();
+  }
+}
+
 // The root may sit in a block elsewhere, as a module in a container does; taken out and erased,
 // it still frees its memory at once.
 TEST_F(ModuleMemoryTest, ARootInABlockElsewhereIsStillFreedWhole) {

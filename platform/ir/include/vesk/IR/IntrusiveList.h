@@ -134,12 +134,19 @@ class IList {
   // simply no more.
   void removeToFree(T* node) { unlink(node); }
 
-  // Moves [first, last) of `other` before `pos` in this list.
+  // Moves [first, last) of `other` before `pos` in this list; `pos` lies outside that run. An
+  // owner with `listRunMoved(first, last, from)` (a region: blocks move between regions in runs)
+  // has the run unlinked and linked again whole, and hears of it once; the others hear of each
+  // node as it is removed and inserted.
   void splice(iterator pos, IList& other, iterator first, iterator last) {
-    while (first != last) {
-      T* node = first.getNodePtr();
-      ++first;
-      insert(pos, other.remove(node));
+    if constexpr (requires(OwnerT & o, T * node) { o.listRunMoved(node, node, o); }) {
+      if (first != last) spliceRun(pos, other, first.getNodePtr(), last);
+    } else {
+      while (first != last) {
+        T* node = first.getNodePtr();
+        ++first;
+        insert(pos, other.remove(node));
+      }
     }
   }
   void splice(iterator pos, IList& other) { splice(pos, other, other.begin(), other.end()); }
@@ -165,6 +172,26 @@ class IList {
 
  private:
   friend class IListIterator<T, OwnerT>;
+  void spliceRun(iterator pos, IList& other, T* first, iterator last) {
+    Node* begin = first;
+    Node* end = last.getNodePtr() ? static_cast<Node*>(last.getNodePtr())->ilPrev : other.tail;
+    T* endNode = static_cast<T*>(end);
+    (begin->ilPrev ? static_cast<Node*>(begin->ilPrev)->ilNext : other.head) = end->ilNext;
+    (end->ilNext ? static_cast<Node*>(end->ilNext)->ilPrev : other.tail) = begin->ilPrev;
+    // Read after the unlinking, which may have changed it.
+    T* next = pos.getNodePtr();
+    T* prev = next ? static_cast<Node*>(next)->ilPrev : tail;
+    begin->ilPrev = prev;
+    end->ilNext = next;
+    (prev ? static_cast<Node*>(prev)->ilNext : head) = first;
+    (next ? static_cast<Node*>(next)->ilPrev : tail) = endNode;
+    size_t moved = 1;
+    for (Node* node = begin; node != end; node = node->ilNext, ++moved) node->ilList = this;
+    end->ilList = this;
+    other.count -= moved;
+    count += moved;
+    owner->listRunMoved(first, endNode, *other.owner);
+  }
   void unlink(T* node) {
     Node* n = node;
     assert(n->ilList == this && "node not in this list");

@@ -64,6 +64,8 @@ class VESK_IR_API Region {
   // Called by the block list after an insertion and after a removal.
   inline void listNodeAdded(Block* block);
   inline void listNodeRemoved(Block* block);
+  // Called by the block list after the blocks from `first` to `last` came from `from`'s list.
+  inline void listRunMoved(Block* first, Block* last, Region& from);
 
  private:
   friend class detail::IRDestroyer;
@@ -90,6 +92,17 @@ inline void Region::listNodeRemoved(Block* block) {
   if (!block->getMemoryPool() || block->isDetachedFromPool()) return;
   block->setDetachedFromPool(true);
   ++block->getMemoryPool()->detachedBlocks;
+}
+
+inline void Region::listRunMoved(Block* first, Block* last, Region& from) {
+  // Between regions of operations of one pool, a block keeps its count, and what it links to.
+  if (container && from.container && container->getMemoryPool() == from.container->getMemoryPool())
+    return;
+  for (Block* block = first;; block = block->getNextNode()) {
+    from.listNodeRemoved(block);
+    listNodeAdded(block);
+    if (block == last) return;
+  }
 }
 
 }  // namespace vesk
