@@ -107,6 +107,51 @@ class DecorationList {
   zarn::SmallVector<NamedAttribute, 1> attrs_;
 };
 
+// Values by id that few of a module's ids have, such as constants and names. The array by id
+// holds the 4-byte place of the value in a list kept in the order added, not the value itself:
+// an id without one costs 4 bytes rather than the value's size, and ids given values and then
+// read in order touch memory in order. Lookups, insertions and `forEach` as DenseIdMap's; a
+// pointer to a value lasts until the next insertion.
+template <class V>
+class IdValueMap {
+ public:
+  void setDenseBound(uint32_t bound, uint32_t expected) { index_.setDenseBound(bound, expected); }
+  size_t size() const { return values_.size(); }
+  bool empty() const { return values_.empty(); }
+  bool contains(uint32_t id) const { return index_.lookup(id) != 0; }
+  // The value of `id`, or `V()` when it has none.
+  V lookup(uint32_t id) const {
+    uint32_t place = index_.lookup(id);
+    return place != 0 ? values_[place - 1] : V();
+  }
+  const V *getPointer(uint32_t id) const {
+    uint32_t place = index_.lookup(id);
+    return place != 0 ? &values_[place - 1] : nullptr;
+  }
+  // The value of `id` and whether it was just made (holding `V(args...)`).
+  template <class... Args>
+  std::pair<V *, bool> try_emplace(uint32_t id, Args &&...args) {
+    uint32_t &place = index_[id];
+    if (place != 0) return {&values_[place - 1], false};
+    values_.emplace_back(std::forward<Args>(args)...);
+    // An id has one value at most, so the places of 32-bit ids fit in 32 bits.
+    place = static_cast<uint32_t>(values_.size());
+    return {&values_.back(), true};
+  }
+  void insert_or_assign(uint32_t id, const V &value) {
+    auto [slot, inserted] = try_emplace(id, value);
+    if (!inserted) *slot = value;
+  }
+  template <class Fn>
+  void forEach(Fn &&fn) const {
+    index_.forEach([&](uint32_t id, uint32_t place) { fn(id, values_[place - 1]); });
+  }
+
+ private:
+  zarn::DenseIdMap<uint32_t> index_;
+  zarn::SmallVector<V, 0> values_;
+};
+
 // The decoration lists of ids: an index by id into the lists, kept in the order first decorated,
 // so that ids decorated and then read in order touch memory in order, where a hash table would
 // scatter them over more than the cache holds. `find` and `end` as a map's, the entry a pair.
@@ -318,7 +363,7 @@ class VESK_SPIRV_API Deserializer {
       capabilities;
   zarn::SetVector<Extension, zarn::SmallVector<Extension, 2>, zarn::DenseSet<Extension>> extensions;
   zarn::DenseIdMap<Type> typeMap;
-  zarn::DenseIdMap<std::pair<Attribute, Type>> constantMap;
+  IdValueMap<std::pair<Attribute, Type>> constantMap;
   zarn::DenseMap<uint32_t, LocationAttr> constantLocMap;
   zarn::DenseMap<uint32_t, std::pair<Attribute, Type>> constantCompositeReplicateMap;
   zarn::DenseMap<uint32_t, SpecConstantOp> specConstMap;
@@ -336,7 +381,7 @@ class VESK_SPIRV_API Deserializer {
   zarn::SmallVector<std::pair<Block *, BlockMergeInfo>, 0> mergeInfoByHeader;
   zarn::DenseIdMap<Value> valueMap;
   zarn::DenseMap<uint32_t, Type> undefMap;
-  zarn::DenseIdMap<zarn::StringRef> nameMap;
+  IdValueMap<zarn::StringRef> nameMap;
   zarn::DenseMap<uint32_t, zarn::StringRef> debugStringMap;
   DecorationTable decorations;
   zarn::SmallVector<DeferredIdDecoration, 2> deferredIdDecorations;

@@ -442,6 +442,29 @@ TEST(Constants, IdsThatDifferOnlyInTheirHighBits) {
   EXPECT_FALSE(decoder->getConstantInt(7));
 }
 
+// The map behind constants and names: ids without a value read V(), a second insertion keeps or
+// replaces as asked, and a visit goes through dense ids in order, then the others.
+TEST(IdValueMap, PlacesByIdOnEitherSideOfTheBound) {
+  spirv::IdValueMap<std::string> map;
+  map.setDenseBound(100, 100);
+  for (uint32_t id : {99u, 5u, 0xFFFFFFFFu, 100u}) map.insert_or_assign(id, std::to_string(id));
+  EXPECT_FALSE(map.try_emplace(5, "kept").second);
+  map.insert_or_assign(100, "replaced");
+  EXPECT_EQ(map.size(), 4u);
+  for (uint32_t absent : {0u, 6u, 101u, 0xFFFFFFFEu}) {
+    EXPECT_FALSE(map.contains(absent)) << absent;
+    EXPECT_EQ(map.lookup(absent), "") << absent;
+    EXPECT_EQ(map.getPointer(absent), nullptr) << absent;
+  }
+  std::string visited;
+  map.forEach([&](uint32_t id, const std::string &value) {
+    visited += std::to_string(id) + "=" + value + " ";
+  });
+  EXPECT_TRUE(visited.starts_with("5=5 99=99 ")) << visited;
+  EXPECT_NE(visited.find("100=replaced "), std::string::npos) << visited;
+  EXPECT_NE(visited.find("4294967295=4294967295 "), std::string::npos) << visited;
+}
+
 // A constant that doubles at each of 64 levels is uniqued, not copied: it decodes at once.
 TEST(Constants, DoublingCompositeStaysSmall) {
   WordBuilder b;
