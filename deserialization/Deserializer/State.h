@@ -117,32 +117,6 @@ class BlockGraph {
   zarn::SmallVector<uint32_t, 0> edges;
 };
 
-// Records that few ids have, by id: the map holds 4 bytes an id (one more than the record's
-// index, 0 for none) rather than the record.
-template <class Record>
-class IdRecords {
- public:
-  void setDenseBound(uint32_t bound, uint32_t expected) { index.setDenseBound(bound, expected); }
-  // The record of `id`, or null.
-  const Record *find(uint32_t id) const {
-    uint32_t i = index.lookup(id);
-    return i != 0 ? &records[i - 1] : nullptr;
-  }
-  // The record of `id`, made (`Record()`) if it has none.
-  Record &operator[](uint32_t id) {
-    uint32_t &i = index[id];
-    if (i == 0) {
-      records.emplace_back();
-      i = static_cast<uint32_t>(records.size());
-    }
-    return records[i - 1];
-  }
-
- private:
-  zarn::DenseIdMap<uint32_t> index;
-  zarn::SmallVector<Record, 0> records;
-};
-
 // What the structurizer makes in every construct, made when the run first structurizes: the
 // names of its control attributes, and the attributes of the last selection and of the last loop
 // with the control word they were made for (most constructs of a module share one).
@@ -743,7 +717,7 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
     Type type;
     DictionaryAttr attributes;
   };
-  IdRecords<ConstantUse> constantUses;
+  IdValueMap<ConstantUse> constantUses;
   // The type and attributes that uses of a global variable or specialization constant get, made
   // from its attributes (`source`) at its first use, and again if those have changed.
   struct SymbolUseForm {
@@ -752,7 +726,7 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
     Type type;
     DictionaryAttr attributes;
   };
-  IdRecords<SymbolUseForm> symbolUseForms;
+  IdValueMap<SymbolUseForm> symbolUseForms;
   // Operation names of the generic rows by row number, resolved at a row's first instruction.
   zarn::SmallVector<OperationName, 0> genericRowNames;
   // The operation name and the attribute names of each generated decoder's items, by layout row,

@@ -58,7 +58,7 @@ Value Deserializer::getValue(uint32_t id) {
 Value Deserializer::State::materializeValue(uint32_t id, uint16_t kinds) {
   if (kinds & kConstantId) {
     // A constant's entry never changes once made, nor does what its uses get.
-    const ConstantUse *known = constantUses.find(id);
+    const ConstantUse *known = constantUses.getPointer(id);
     ConstantUse use = known ? *known : ConstantUse();
     if (!use.attributes) {
       if (const auto *constant = d.constantMap.getPointer(id)) {

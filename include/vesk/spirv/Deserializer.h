@@ -107,11 +107,11 @@ class DecorationList {
   zarn::SmallVector<NamedAttribute, 1> attrs_;
 };
 
-// Values by id that few of a module's ids have, such as constants and names. The array by id
-// holds the 4-byte place of the value in a list kept in the order added, not the value itself:
-// an id without one costs 4 bytes rather than the value's size, and ids given values and then
-// read in order touch memory in order. Lookups, insertions and `forEach` as DenseIdMap's; a
-// pointer to a value lasts until the next insertion.
+// Values by id that few of a module's ids have: constants, names, what uses of a constant or a
+// variable make. The array by id holds the 4-byte place of the value in a list kept in the order
+// added, not the value itself: an id without one costs 4 bytes rather than the value's size, and
+// ids given values and then read in order touch memory in order. Lookups, insertions and
+// `forEach` as DenseIdMap's; a pointer to a value lasts until the next insertion.
 template <class V>
 class IdValueMap {
  public:
@@ -138,6 +138,7 @@ class IdValueMap {
     place = static_cast<uint32_t>(values_.size());
     return {&values_.back(), true};
   }
+  V &operator[](uint32_t id) { return *try_emplace(id).first; }
   void insert_or_assign(uint32_t id, const V &value) {
     auto [slot, inserted] = try_emplace(id, value);
     if (!inserted) *slot = value;
