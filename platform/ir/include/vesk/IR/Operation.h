@@ -318,6 +318,9 @@ class VESK_IR_API Operation : public detail::IListNode<Operation, Block> {
   bool largeAllocation : 1 = false;
   // Counted among its pool's detached operations: in no block, or in one of another pool.
   bool detachedFromPool : 1 = true;
+  // Given a value so that the constructor writes the flags' word whole: left unset, it reads the
+  // word first, and the memory of a new operation is seldom in the cache.
+  uint8_t unusedFlags : 5 = 0;
 };
 
 inline std::ostream& operator<<(std::ostream& os, Operation& op) {
