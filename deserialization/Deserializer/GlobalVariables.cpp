@@ -53,20 +53,21 @@ zarn::LogicalResult Deserializer::processGlobalVariable(zarn::ArrayRef<uint32_t>
              opBuilder.getStringAttr("initializer")};
   NamedAttrList attrs;
   attrs.append(names.type, TypeAttr::get(type));
-  attrs.append(names.symName,
-               state->claimSymbol(nameMap.lookup(resultId), kVariablePrefix, resultId));
+  StringAttr symbol = state->claimSymbol(nameMap.lookup(resultId), kVariablePrefix, resultId);
+  attrs.append(names.symName, symbol);
   if (initializer) attrs.append(names.initializer, initializer);
   auto recorded = decorations.find(resultId);
   if (recorded != decorations.end())
     for (const NamedAttribute &decoration : recorded->second)
       attrs.set(decoration.getName(), decoration.getValue());
+  DictionaryAttr dictionary = DictionaryAttr::get(context, attrs.getAttrs());
   // A leaf made directly: no operation state to fill and copy the attributes through.
-  Operation *variable =
-      Operation::createLeaf(createFileLineColLoc(opBuilder), names.op, Type(), nullptr, 0,
-                            DictionaryAttr::get(context, attrs.getAttrs()));
+  Operation *variable = Operation::createLeaf(createFileLineColLoc(opBuilder), names.op, Type(),
+                                              nullptr, 0, dictionary);
   opBuilder.insert(variable);
   globalVariableMap.insert_or_assign(resultId, GlobalVariableOp(variable));
   state->markId(resultId, State::kGlobalVariableId);
+  state->prepareVariableUses(resultId, dictionary, pointerType, symbol);
   return zarn::success();
 }
 

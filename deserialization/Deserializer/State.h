@@ -719,7 +719,8 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   };
   IdValueMap<ConstantUse> constantUses;
   // The type and attributes that uses of a global variable or specialization constant get, made
-  // from its attributes (`source`) at its first use, and again if those have changed.
+  // from its attributes (`source`): a variable's as it is made, a specialization constant's at
+  // its first use; and again if those have changed.
   struct SymbolUseForm {
     DictionaryAttr source;
     OperationName name;
@@ -727,6 +728,12 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
     DictionaryAttr attributes;
   };
   IdValueMap<SymbolUseForm> symbolUseForms;
+  SymbolUseForm makeSymbolUseForm(DictionaryAttr source, OperationName name, Type type,
+                                  StringAttr attrName, StringAttr symbol);
+  // Makes the form of the uses of the global variable `id` as it is made: the uses come after
+  // every other declaration, when the variable and its attributes are seldom in the cache.
+  void prepareVariableUses(uint32_t id, DictionaryAttr source, PointerType type,
+                           StringAttr symbol);
   // Operation names of the generic rows by row number, resolved at a row's first instruction.
   zarn::SmallVector<OperationName, 0> genericRowNames;
   // The operation name and the attribute names of each generated decoder's items, by layout row,

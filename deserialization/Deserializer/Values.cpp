@@ -152,10 +152,24 @@ Value Deserializer::State::createSymbolUse(uint32_t id, OperationName name, Oper
     if (!type) return Value();
     // The symbol as SymbolTable::getSymbolName finds it.
     auto symbol = dyn_cast_or_null<StringAttr>(symbolOp->getAttr(materializedNames.symName));
-    form = {source, name, type,
-            DictionaryAttr::get(d.context, NamedAttribute(attrName, SymbolRefAttr::get(symbol)))};
+    form = makeSymbolUseForm(source, name, type, attrName, symbol);
   }
   return createMaterialized(d.unknownLoc, name, form.type, form.attributes);
+}
+
+Deserializer::State::SymbolUseForm Deserializer::State::makeSymbolUseForm(DictionaryAttr source,
+                                                                          OperationName name,
+                                                                          Type type,
+                                                                          StringAttr attrName,
+                                                                          StringAttr symbol) {
+  return {source, name, type,
+          DictionaryAttr::get(d.context, NamedAttribute(attrName, SymbolRefAttr::get(symbol)))};
+}
+
+void Deserializer::State::prepareVariableUses(uint32_t id, DictionaryAttr source,
+                                              PointerType type, StringAttr symbol) {
+  symbolUseForms[id] = makeSymbolUseForm(source, materializedNames.addressOf, type,
+                                         materializedNames.variable, symbol);
 }
 
 DictionaryAttr Deserializer::State::getRecordedDecorations(uint32_t id) {
