@@ -107,7 +107,8 @@ zarn::LogicalResult Deserializer::processConstant(zarn::ArrayRef<uint32_t> opera
                                     type, zarn::APFloat(floatType.getFloatSemantics(), pattern)))
                               : Attribute(opBuilder.getIntegerAttr(type, pattern));
   if (isSpec) return zarn::success(bool(createSpecConstant(unknownLoc, operands[1], value)));
-  constantMap.try_emplace(operands[1], value, type);
+  if (constantMap.try_emplace(operands[1], value, type).second)
+    state->prepareConstantUses(operands[1], value, type);
   state->markId(operands[1], State::kConstantId);
   return zarn::success();
 }

@@ -712,12 +712,16 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
     // Those that uses read from the operations they refer to, found by identity, not by text.
     StringAttr type, defaultValue, symName;
   } materializedNames;
-  // What uses of each normal constant create: its type and `{value = C}`, made at its first use.
+  // What uses of each normal constant create: its type and `{value = C}`, made at its first use,
+  // or for a scalar as it is made.
   struct ConstantUse {
     Type type;
     DictionaryAttr attributes;
   };
   IdValueMap<ConstantUse> constantUses;
+  // Makes and keeps what uses of the constant `id` create. A scalar's is made with the constant:
+  // its uses come after every other declaration, when its value is seldom in the cache.
+  ConstantUse prepareConstantUses(uint32_t id, Attribute value, Type type);
   // The type and attributes that uses of a global variable or specialization constant get, made
   // from its attributes (`source`): a variable's as it is made, a specialization constant's at
   // its first use; and again if those have changed.

@@ -61,12 +61,8 @@ Value Deserializer::State::materializeValue(uint32_t id, uint16_t kinds) {
     const ConstantUse *known = constantUses.getPointer(id);
     ConstantUse use = known ? *known : ConstantUse();
     if (!use.attributes) {
-      if (const auto *constant = d.constantMap.getPointer(id)) {
-        auto [value, type] = *constant;
-        use = {type,
-               DictionaryAttr::get(d.context, NamedAttribute(materializedNames.value, value))};
-        constantUses[id] = use;
-      }
+      if (const auto *constant = d.constantMap.getPointer(id))
+        use = prepareConstantUses(id, constant->first, constant->second);
     }
     if (use.attributes) {
       LocationAttr recorded = d.constantLocMap.lookup(id);
@@ -164,6 +160,15 @@ Deserializer::State::SymbolUseForm Deserializer::State::makeSymbolUseForm(Dictio
                                                                           StringAttr symbol) {
   return {source, name, type,
           DictionaryAttr::get(d.context, NamedAttribute(attrName, SymbolRefAttr::get(symbol)))};
+}
+
+Deserializer::State::ConstantUse Deserializer::State::prepareConstantUses(uint32_t id,
+                                                                          Attribute value,
+                                                                          Type type) {
+  ConstantUse use{type,
+                  DictionaryAttr::get(d.context, NamedAttribute(materializedNames.value, value))};
+  constantUses[id] = use;
+  return use;
 }
 
 void Deserializer::State::prepareVariableUses(uint32_t id, DictionaryAttr source,
