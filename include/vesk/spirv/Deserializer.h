@@ -174,8 +174,14 @@ class DecorationTable {
     return entry.second;
   }
   const Entry *find(uint32_t id) const {
+    // Ids are mostly read in the order they were first decorated: the entry after the last one
+    // found is then the one, without a read of the index, which lies apart from the entries.
+    if (next_ < size_ && entryAt(static_cast<uint32_t>(next_)).first == id)
+      return &entryAt(static_cast<uint32_t>(next_++));
     const uint32_t *slot = index_.getPointer(id);
-    return slot ? &entryAt(*slot) : end();
+    if (!slot) return end();
+    next_ = uint64_t{*slot} + 1;
+    return &entryAt(*slot);
   }
   const Entry *end() const { return nullptr; }
 
@@ -193,6 +199,8 @@ class DecorationTable {
   zarn::DenseIdMap<uint32_t> index_;
   std::unique_ptr<Entry[]> chunks_[kChunks];
   uint64_t size_ = 0;
+  // The entry after the last one found.
+  mutable uint64_t next_ = 0;
 };
 
 // The state of one run over one module. Built by `deserialize`; callers may drive it themselves:

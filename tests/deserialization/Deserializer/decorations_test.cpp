@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,30 @@ TEST(Decorations, Refusals) {
     EXPECT_EQ(decoded.ir, "");
     EXPECT_EQ(decoded.diagnostics, std::vector<std::string>{r.message});
   }
+}
+
+// Lists are found by id whatever the order of the lookups: in the order decorated (which reads
+// the next entry), backwards, again, after ids decorated since, and for ids never decorated.
+TEST(DecorationTable, FindsEachIdInAnyOrder) {
+  VeskContext context;
+  StringAttr name = StringAttr::get(&context, "n");
+  spirv::DecorationTable table;
+  table.setDenseBound(100, 100);
+  auto decorate = [&](uint32_t id) {
+    table[id].set(name, IntegerAttr::get(IntegerType::get(&context, 32), id));
+  };
+  auto valueOf = [&](uint32_t id) -> std::optional<uint64_t> {
+    const auto *entry = table.find(id);
+    if (entry == table.end()) return std::nullopt;
+    EXPECT_EQ(entry->first, id);
+    return cast<IntegerAttr>(entry->second.get(name)).getUInt();
+  };
+  for (uint32_t id : {7u, 3u, 50u, 0xFFFFFFF0u}) decorate(id);
+  for (uint32_t id : {7u, 3u, 50u, 0xFFFFFFF0u, 50u, 3u, 7u, 7u, 3u})
+    EXPECT_EQ(valueOf(id), id) << id;
+  for (uint32_t absent : {0u, 4u, 99u, 0xFFFFFFF1u}) EXPECT_EQ(valueOf(absent), std::nullopt) << absent;
+  decorate(60);
+  for (uint32_t id : {60u, 3u, 50u, 60u}) EXPECT_EQ(valueOf(id), id) << id;
 }
 
 }  // namespace
