@@ -107,7 +107,9 @@ zarn::LogicalResult Deserializer::processConstant(zarn::ArrayRef<uint32_t> opera
                                     type, zarn::APFloat(floatType.getFloatSemantics(), pattern)))
                               : Attribute(opBuilder.getIntegerAttr(type, pattern));
   if (isSpec) return zarn::success(bool(createSpecConstant(unknownLoc, operands[1], value)));
-  if (constantMap.try_emplace(operands[1], value, type).second)
+  // An integer's uses get their attributes now, while its value is in the cache. Its dictionary
+  // is kept on the value, not in a table, so one that no function uses costs little.
+  if (constantMap.try_emplace(operands[1], value, type).second && !floatType)
     state->prepareConstantUses(operands[1], value, type);
   state->markId(operands[1], State::kConstantId);
   return zarn::success();

@@ -713,14 +713,14 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
     StringAttr type, defaultValue, symName;
   } materializedNames;
   // What uses of each normal constant create: its type and `{value = C}`, made at its first use,
-  // or for a scalar as it is made.
+  // or for an integer as it is made.
   struct ConstantUse {
     Type type;
     DictionaryAttr attributes;
   };
   IdValueMap<ConstantUse> constantUses;
-  // Makes and keeps what uses of the constant `id` create. A scalar's is made with the constant:
-  // its uses come after every other declaration, when its value is seldom in the cache.
+  // Makes and keeps what uses of the constant `id` create. An integer's is made with the
+  // constant: its uses come after every other declaration, when its value is seldom cached.
   ConstantUse prepareConstantUses(uint32_t id, Attribute value, Type type);
   // The type and attributes that uses of a global variable or specialization constant get, made
   // from its attributes (`source`): a variable's as it is made, a specialization constant's at

@@ -199,7 +199,8 @@ class DecorationTable {
   zarn::DenseIdMap<uint32_t> index_;
   std::unique_ptr<Entry[]> chunks_[kChunks];
   uint64_t size_ = 0;
-  // The entry after the last one found.
+  // The entry after the last one found; `find` moves it, so a table is read from one thread
+  // only, as a run's is.
   mutable uint64_t next_ = 0;
 };
 
