@@ -58,8 +58,7 @@ Value Deserializer::getValue(uint32_t id) {
 Value Deserializer::State::materializeValue(uint32_t id, uint16_t kinds) {
   if (kinds & kConstantId) {
     // A constant's entry never changes once made, nor does what its uses get.
-    const ConstantUse *known = constantUses.getPointer(id);
-    ConstantUse use = known ? *known : ConstantUse();
+    ConstantUse use = constantUses.lookup(id);
     if (!use.attributes) {
       if (const auto *constant = d.constantMap.getPointer(id))
         use = prepareConstantUses(id, constant->first, constant->second);

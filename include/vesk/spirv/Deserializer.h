@@ -121,8 +121,8 @@ class IdValueMap {
   bool contains(uint32_t id) const { return index_.lookup(id) != 0; }
   // The value of `id`, or `V()` when it has none.
   V lookup(uint32_t id) const {
-    uint32_t place = index_.lookup(id);
-    return place != 0 ? values_[place - 1] : V();
+    const V *value = getPointer(id);
+    return value ? *value : V();
   }
   const V *getPointer(uint32_t id) const {
     uint32_t place = index_.lookup(id);
