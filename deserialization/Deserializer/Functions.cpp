@@ -49,6 +49,7 @@ zarn::LogicalResult Deserializer::processFunction(zarn::ArrayRef<uint32_t> opera
                                  *control, decorationAttrs);
   funcMap[functionId] = function;
   curFunction = function;
+  state->structurizing = options.structurizeControlFlowEnabled;
   Block *entry = function.addEntryBlock();
 
   unsigned numInputs = functionType.getNumInputs();
@@ -205,6 +206,7 @@ zarn::LogicalResult Deserializer::processFunctionEnd(zarn::ArrayRef<uint32_t> op
   s.functionLabelIds.clear();
   curBlock = nullptr;
   curFunction.reset();
+  s.structurizing = false;
   return zarn::success();
 }
 

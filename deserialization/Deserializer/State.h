@@ -228,7 +228,10 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   std::unique_ptr<Structurizer, StructurizerDeleter> structurizer;
 
   // Whether what the structurizer needs is recorded: structurizing is on and a function is open.
-  bool isStructurizing() const { return d.options.structurizeControlFlowEnabled && d.curFunction; }
+  // Set as the function opens and cleared as it ends: every block, branch and use in another
+  // block asks, and one flag is one test.
+  bool structurizing = false;
+  bool isStructurizing() const { return structurizing; }
   // For the structurizer, which would otherwise walk every operation of the body again: notes a
   // branch made in the current block and the label ids it targets, and at the block's end
   // whether operations followed it.
