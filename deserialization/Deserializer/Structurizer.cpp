@@ -114,7 +114,14 @@ struct Construct {
   // Its merge or continue block was replaced since it was recorded, so edges that gathering
   // counted may have gone to the block replaced.
   bool retargeted = false;
+  // The next entry after its own in the lists of the constructs that name its merge block and
+  // its continue block (see `BlockState::namedBy`), by role.
+  uint32_t nextNamed[2] = {kNone, kNone};
 };
+
+// The roles in which a construct names a block; an entry of `BlockState::namedBy` is
+// 2 * construct + role.
+constexpr uint32_t kNamesMerge = 0, kNamesContinue = 1;
 
 // What the structurizer knows of a block.
 struct BlockState {
@@ -130,7 +137,8 @@ struct BlockState {
   uint16_t depth = 0;
   // The first of its values that may be used in another block (a chain through `candidates`).
   uint32_t candidates = kNone;
-  // The constructs that name it as their merge or continue block (a list in `namedLists`).
+  // The constructs that name it as their merge or continue block: the first entry of a list
+  // through `Construct::nextNamed`, which allocates nothing.
   uint32_t namedBy = kNone;
   // For the header of a construct done: the block that took the edges entering it.
   uint32_t movedTo = kNone;
@@ -487,14 +495,11 @@ class ControlFlowStructurizer {
   zarn::FailureOr<uint32_t> regionDepth(const Frame &frame);
   // Moves the records that name `from` (but `index`) as merge or continue block to `to`.
   void repoint(uint32_t from, uint32_t to, uint32_t index);
-  // Notes that construct `index` names `target` as its merge or continue block.
-  void nameIn(uint32_t target, uint32_t index) {
-    uint32_t &list = states[target].namedBy;
-    if (list == kNone) {
-      list = static_cast<uint32_t>(namedLists.size());
-      namedLists.emplace_back();
-    }
-    namedLists[list].push_back(index);
+  // Notes that construct `index` names `target` in `role` (kNamesMerge or kNamesContinue).
+  void nameIn(uint32_t target, uint32_t index, uint32_t role) {
+    uint32_t &first = states[target].namedBy;
+    constructs[index].nextNamed[role] = first;
+    first = 2 * index + role;
   }
 
   Block *blockOf(uint32_t number) const { return graph->block(number); }
@@ -588,8 +593,6 @@ class ControlFlowStructurizer {
   zarn::SmallVector<Construct, kInlineConstructs> constructs;
   // What is known of each block, by number.
   zarn::SmallVector<BlockState, kInlineBlocks> states;
-  // For `BlockState::namedBy`.
-  zarn::SmallVector<zarn::SmallVector<uint32_t, 1>, 2 * kInlineConstructs> namedLists;
   zarn::SmallVector<Frame, 4> frames;
   // For some blocks inside regions: a block that held them when last asked (a union-find forest
   // whose roots are the blocks of the function body), and the blocks visited on the way.
@@ -784,7 +787,6 @@ void ControlFlowStructurizer::begin(Region &body, BlockGraph &graph,
   // What outlives a construct: the rest is cleared where it is filled.
   constructs.clear();
   states.clear();
-  namedLists.clear();
   candidates.clear();
   frames.clear();
   enclosing.clear();
@@ -802,10 +804,6 @@ void ControlFlowStructurizer::begin(Region &body, BlockGraph &graph,
   // Each construct adds at most its landing block (the graph has room for it already).
   states.reserve(graph.size() + worklist.size());
   states.resize(graph.size());
-  // A list per merge and continue block at most, so that growing never moves the lists.
-  size_t lists = worklist.size();
-  for (const auto &[header, info] : worklist) lists += info.continueTarget != nullptr;
-  namedLists.reserve(lists);
   for (const auto &[header, info] : worklist) {
     auto index = static_cast<uint32_t>(constructs.size());
     bool isLoop = info.continueTarget != nullptr;
@@ -813,8 +811,8 @@ void ControlFlowStructurizer::begin(Region &body, BlockGraph &graph,
                           isLoop ? info.continueNumber : kNone, info.loc, info.controlWord,
                           isLoop});
     states[info.headerNumber].pending = index;
-    nameIn(info.mergeNumber, index);
-    if (isLoop) nameIn(info.continueNumber, index);
+    nameIn(info.mergeNumber, index, kNamesMerge);
+    if (isLoop) nameIn(info.continueNumber, index, kNamesContinue);
   }
   addCandidates(crossBlockValues);
 }
@@ -1225,28 +1223,26 @@ Block *ControlFlowStructurizer::topLevel(Block *block) {
 
 void ControlFlowStructurizer::repoint(uint32_t from, uint32_t to, uint32_t index) {
   if (states[from].namedBy == kNone) return;
-  uint32_t list = std::exchange(states[from].namedBy, kNone);
-  zarn::SmallVector<uint32_t, 1> &users = namedLists[list];
-  users.erase(std::remove(users.begin(), users.end(), index), users.end());
-  for (uint32_t user : users) {
+  // The entries that move to `to`, linked in the order met.
+  uint32_t moved = kNone, *tail = &moved;
+  for (uint32_t entry = std::exchange(states[from].namedBy, kNone), next; entry != kNone;
+       entry = next) {
+    uint32_t user = entry / 2, role = entry % 2;
     Construct &construct = constructs[user];
-    bool gathering = construct.started && !construct.done;
-    auto retarget = [&](uint32_t &target, bool counted) {
-      if (target != from) return;
-      target = to;
-      construct.retargeted = true;
-      if (!gathering || !counted) return;
+    next = construct.nextNamed[role];
+    if (user == index) continue;
+    // An entry is there for each field that names `from`: the list moves with the field.
+    (role == kNamesMerge ? construct.merge : construct.continueTarget) = to;
+    construct.retargeted = true;
+    if (construct.started && !construct.done) {
       --states[from].targets;
       ++states[to].targets;
-    };
-    retarget(construct.merge, true);
-    retarget(construct.continueTarget, construct.isLoop);
+    }
+    *tail = entry;
+    tail = &construct.nextNamed[role];
   }
-  uint32_t &now = states[to].namedBy;
-  if (now == kNone)
-    now = list;
-  else
-    namedLists[now].append(users.begin(), users.end());
+  *tail = states[to].namedBy;
+  states[to].namedBy = moved;
 }
 
 void ControlFlowStructurizer::countTargets(const Construct &construct, bool gathering) {
