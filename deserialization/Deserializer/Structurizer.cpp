@@ -151,7 +151,11 @@ static_assert(2 * limits::kMaxConstructNestingDepth <= UINT16_MAX);
 // A construct whose blocks are being gathered, breadth first from the header.
 struct Frame {
   // Constructed, not value-initialized: that would first zero the inline storage of the lists.
-  explicit Frame(uint32_t construct) : construct(construct) {}
+  // Starts with the header: into lists just made it goes with no test for room to grow.
+  Frame(uint32_t construct, Block *header, uint32_t headerNumber) : construct(construct) {
+    blocks.push_back(header);
+    numbers.push_back(headerNumber);
+  }
 
   uint32_t construct;
   // The construct's blocks, and their numbers.
@@ -856,9 +860,7 @@ zarn::LogicalResult ControlFlowStructurizer::push(uint32_t index) {
   if (header->getParent() != body) return refuseOutsideUse();
   if (zarn::failed(checkEnds(construct))) return zarn::failure();
   countTargets(construct, /*gathering=*/true);
-  Frame &frame = frames.emplace_back(index);
-  frame.blocks.push_back(header);
-  frame.numbers.push_back(construct.header);
+  frames.emplace_back(index, header, construct.header);
   states[construct.header].claim = index;
   return zarn::success();
 }
