@@ -949,7 +949,10 @@ bool ControlFlowStructurizer::isMember(Block *block) const {
   if (block == entryMember) return true;
   const auto &blocks = memberFrame->blocks;
   if (blocks.size() > kMembersScanned) return memberSet.contains(block);
-  return std::find(blocks.begin(), blocks.end(), block) != blocks.end();
+  // A plain scan: on a few blocks the unrolled std::find costs more than it saves.
+  for (Block *member : blocks)
+    if (member == block) return true;
+  return false;
 }
 
 zarn::LogicalResult ControlFlowStructurizer::checkEdges(const Frame &frame) {
