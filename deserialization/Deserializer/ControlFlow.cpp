@@ -138,7 +138,6 @@ zarn::LogicalResult Deserializer::processSwitch(zarn::ArrayRef<uint32_t> operand
   zarn::SmallVector<Attribute, 16> literals;
   // The default first, then the cases, as the successors go.
   zarn::SmallVector<Block *, 16> targets{defaultBlock};
-  zarn::SmallVector<uint32_t, 16> targetIds{operands[1]};
   literals.reserve(numCases);
   targets.reserve(numCases + 1);
   for (size_t i = kSwitchMinWords; i < operands.size(); i += 2) {
@@ -146,12 +145,12 @@ zarn::LogicalResult Deserializer::processSwitch(zarn::ArrayRef<uint32_t> operand
     Block *target = state->getTargetBlock(operands[i + 1], "OpSwitch");
     if (!target) return zarn::failure();
     targets.push_back(target);
-    targetIds.push_back(operands[i + 1]);
   }
   // The literals are those that `getCaseLiteral` made once for the run.
   Operation *branch = SwitchOp::create(opBuilder, loc, selector, opBuilder.getArrayAttr(literals),
                                        BlockRange(zarn::ArrayRef<Block *>(targets)));
-  state->noteBranch(branch, targetIds);
+  // The labels are every second operand from the default on.
+  state->noteBranch(branch, targets.size(), [&](size_t i) { return operands[2 * i + 1]; });
   clearDebugLine();
   return zarn::success();
 }

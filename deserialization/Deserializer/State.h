@@ -236,13 +236,19 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // branch made in the current block and the label ids it targets, and at the block's end
   // whether operations followed it.
   void noteBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds) {
-    if (isStructurizing()) recordBranch(branch, targetIds);
+    noteBranch(branch, targetIds.size(), [&](size_t i) { return targetIds[i]; });
   }
-  void recordBranch(Operation *branch, zarn::ArrayRef<uint32_t> targetIds) {
+  // The same with `count` targets, the i-th `targetId(i)`: an OpSwitch's lie among its literals.
+  template <typename TargetId>
+  void noteBranch(Operation *branch, size_t count, TargetId &&targetId) {
+    if (isStructurizing()) recordBranch(branch, count, targetId);
+  }
+  template <typename TargetId>
+  void recordBranch(Operation *branch, size_t count, TargetId &targetId) {
     if (!curBlockBranch) curBlockBranch = branch;
     // The block's edges are those of its last operation, which this is for now.
-    blockGraph.setSuccessors(curBlockNumber, targetIds.size(),
-                             [&](size_t i) { return blockNumbers.lookup(targetIds[i]); });
+    blockGraph.setSuccessors(curBlockNumber, count,
+                             [&](size_t i) { return blockNumbers.lookup(targetId(i)); });
   }
   void closeBlock() {
     if (headerOpen) decideHeaderSplit();
