@@ -158,6 +158,8 @@ class VESK_IR_API Block : public detail::IRObjectWithUseList<BlockOperand>,
   // Called by the operation list after an insertion and after a removal.
   inline void listNodeAdded(Operation* op);
   inline void listNodeRemoved(Operation* op);
+  // Called by the operation list after the operations from `first` to `last` came from `from`.
+  inline void listRunMoved(Operation* first, Operation* last, Block& from);
 
   // Used by the IR's own code: the pool of this block's memory, null for a block made with
   // `new` or as a variable, and whether that pool counts it as detached (see ModuleMemory.h).
@@ -175,6 +177,8 @@ class VESK_IR_API Block : public detail::IRObjectWithUseList<BlockOperand>,
 
   // Keeps the pool's list of blocks whose arguments moved to the heap (OperationPool.h).
   void noteArgumentsGrew();
+  // The pool's count of `op`, now in this block.
+  inline void attach(Operation* op);
 
   static constexpr uint32_t kNotSpilled = UINT32_MAX;
 
@@ -189,7 +193,7 @@ class VESK_IR_API Block : public detail::IRObjectWithUseList<BlockOperand>,
   uint32_t spilledIndex = kNotSpilled;
 };
 
-inline void Block::listNodeAdded(Operation* op) {
+inline void Block::attach(Operation* op) {
   detail::MemoryPool* pool = op->getMemoryPool();
   if (pool == getMemoryPool()) [[likely]] {
     // The pool's own block: the operation is in its tree now.
@@ -199,6 +203,10 @@ inline void Block::listNodeAdded(Operation* op) {
     // An operation of other memory here would be lost by freeing this block's pool whole.
     detail::linkAcrossPools(getMemoryPool(), nullptr);
   }
+}
+
+inline void Block::listNodeAdded(Operation* op) {
+  attach(op);
   if (!opOrderValid) return;
   if (op->getNextNode()) {
     opOrderValid = false;
@@ -212,6 +220,29 @@ inline void Block::listNodeRemoved(Operation* op) {
   if (op->isDetachedFromPool()) return;
   op->setDetachedFromPool(true);
   ++op->getMemoryPool()->detachedOps;
+}
+
+inline void Block::listRunMoved(Operation* first, Operation* last, Block& from) {
+  // Between blocks of one pool, the operations stay in its tree and its counts stay as they are.
+  if (!pooled || !from.pooled || getMemoryPool() != from.getMemoryPool()) {
+    for (Operation* op = first;; op = op->getNextNode()) {
+      from.listNodeRemoved(op);
+      attach(op);
+      if (op == last) break;
+    }
+  }
+  if (!opOrderValid) return;
+  // Operations that end up before others leave the block unordered; at its end they number on.
+  if (last->getNextNode()) {
+    opOrderValid = false;
+    return;
+  }
+  Operation* prev = first->getPrevNode();
+  uint32_t index = prev ? prev->orderIndex + 1 : 0;
+  for (Operation* op = first;; op = op->getNextNode()) {
+    op->orderIndex = index++;
+    if (op == last) return;
+  }
 }
 
 detail::MemoryPool* detail::poolOfUsee(const IRObjectWithUseList<BlockOperand>* block) {

@@ -135,9 +135,9 @@ class IList {
   void removeToFree(T* node) { unlink(node); }
 
   // Moves [first, last) of `other` before `pos` in this list; `pos` lies outside that run. An
-  // owner with `listRunMoved(first, last, from)` (a region: blocks move between regions in runs)
-  // has the run unlinked and linked again whole, and hears of it once; the others hear of each
-  // node as it is removed and inserted.
+  // owner with `listRunMoved(first, last, from)` (blocks and operations move in runs) has the
+  // run unlinked and linked again whole, and hears of it once; the others hear of each node as
+  // it is removed and inserted.
   void splice(iterator pos, IList& other, iterator first, iterator last) {
     if constexpr (requires(OwnerT & o, T * node) { o.listRunMoved(node, node, o); }) {
       if (first != last) spliceRun(pos, other, first.getNodePtr(), last);
