@@ -295,6 +295,7 @@ class ControlFlowStructurizer {
         constantName(constantName),
         undefName(undefName),
         unreachableName(context->getOperationName<UnreachableOp>()),
+        mergeName(context->getOperationName<MergeOp>()),
         valueName(valueName),
         charge(std::move(charge)) {}
 
@@ -592,7 +593,7 @@ class ControlFlowStructurizer {
   zarn::SmallVector<uint32_t, 8> firstCandidates;
   Location unknownLoc;
   OpBuilder builder;
-  OperationName constantName, undefName, unreachableName;
+  OperationName constantName, undefName, unreachableName, mergeName;
   StringAttr valueName;
   zarn::SmallVector<Construct, kInlineConstructs> constructs;
   // What is known of each block, by number.
@@ -1504,8 +1505,12 @@ void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
     for (size_t i = rewrite.selectorResult; i < resultTypes.size(); ++i)
       mergeOperands.push_back(rewrite.merge->addArgument(resultTypes[i], construct.loc));
   }
+  // Made as a leaf, from the operands as they lie: spirv.Merge has no result, successor or
+  // region.
   builder.setInsertionPointToEnd(rewrite.merge);
-  MergeOp::create(builder, construct.loc, ValueRange(mergeOperands));
+  builder.insert(Operation::createLeaf(construct.loc, mergeName, Type(), mergeOperands.data(),
+                                       static_cast<unsigned>(mergeOperands.size()),
+                                       DictionaryAttr()));
 }
 
 void ControlFlowStructurizer::retargetMergeEdges(const Frame &frame, const Rewrite &rewrite,
