@@ -187,6 +187,47 @@ TEST_F(ModuleMemoryTest, BlocksMovedAsARunKeepOrderAndCounts) {
   }
 }
 
+// Operations move between blocks as one run too: between blocks of the tree's memory the tree
+// still frees whole, while they lie in a block of other memory it does not, and the block that
+// takes them knows their order, before operations already there and after.
+TEST_F(ModuleMemoryTest, OperationsMovedAsARunKeepOrderAndCounts) {
+  for (bool elsewhere : {false, true}) {
+    ModuleMemory memory(&ctx);
+    Operation* root = buildTree(memory);
+    Block outside;
+    Block* to = &outside;
+    Operation* first;
+    {
+      ModuleMemory::Use use(memory);
+      if (!elsewhere) to = root->getRegion(0).emplaceBlock();
+      first = make("test.first", {});
+    }
+    // In the tree's memory when `to` is in the tree, on the heap when it is elsewhere.
+    Operation* there = elsewhere ? make("test.there", {}, to) : nullptr;
+    if (!elsewhere) {
+      ModuleMemory::Use use(memory);
+      there = make("test.there", {}, to);
+    }
+    Operation* def = &body->front();
+    Operation* user = &body->back();
+    to->getOperations().splice(to->begin(), body->getOperations(), body->begin(), body->end());
+    body->push_back(first);
+    EXPECT_EQ(user->getBlock(), to);
+    EXPECT_TRUE(def->isBeforeInBlock(user));
+    EXPECT_TRUE(user->isBeforeInBlock(there));
+    EXPECT_EQ(memory.freesWhole(), !elsewhere);
+    // Back, after the operation that their first block holds now.
+    body->getOperations().splice(body->end(), to->getOperations(), Block::iterator(def),
+                                 Block::iterator(there));
+    EXPECT_EQ(&to->front(), there);
+    EXPECT_TRUE(first->isBeforeInBlock(def));
+    EXPECT_TRUE(def->isBeforeInBlock(user));
+    EXPECT_TRUE(memory.freesWhole());
+    if (elsewhere) there->erase();
+    root->erase();
+  }
+}
+
 // The root may sit in a block elsewhere, as a module in a container does; taken out and erased,
 // it still frees its memory at once.
 TEST_F(ModuleMemoryTest, ARootInABlockElsewhereIsStillFreedWhole) {
