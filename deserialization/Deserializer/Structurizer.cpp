@@ -1771,9 +1771,26 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
 }
 
 void Deserializer::State::splitHeader(std::pair<Block *, BlockMergeInfo> &entry, Location loc) {
-  // The entry keeps its place, under the block that now holds the branch.
-  Block *key = entry.first->splitBlock(&entry.first->back());
-  BranchOp::createAtEnd(entry.first, loc, key);
+  // The entry keeps its place. Buys the construct's blocks moving into its region as one run:
+  // the block that now holds the branch goes before the first block the branch enters but the
+  // merge block, next to the blocks that the branch made. Only its place in the region shows.
+  Block *header = entry.first;
+  Operation *branch = &header->back();
+  Block *key = Block::create(d.context);
+  // No branch targets the entry block (one that does is refused as decoded), so it stays first.
+  Block *before = nullptr;
+  for (Block *successor : branch->getSuccessors()) {
+    if (successor == entry.second.mergeTarget) continue;
+    before = successor;
+    break;
+  }
+  if (before)
+    key->insertBefore(before);
+  else
+    key->insertAfter(header);
+  key->getOperations().splice(key->end(), header->getOperations(), Block::iterator(branch),
+                              header->end());
+  BranchOp::createAtEnd(header, loc, key);
   uint32_t keyNumber = blockGraph.add(key);
   blockGraph.moveSuccessors(entry.second.headerNumber, keyNumber);
   blockGraph.setSuccessors(entry.second.headerNumber, keyNumber);
