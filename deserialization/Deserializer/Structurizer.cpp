@@ -122,6 +122,9 @@ struct Construct {
 // The roles in which a construct names a block; an entry of `BlockState::namedBy` is
 // 2 * construct + role.
 constexpr uint32_t kNamesMerge = 0, kNamesContinue = 1;
+// Each construct comes of a merge instruction of three words or more, so an entry stays below
+// kNone however large the module.
+static_assert(2 * (limits::kMaxModuleWords / 3) + kNamesContinue < kNone);
 
 // What the structurizer knows of a block.
 struct BlockState {
