@@ -228,8 +228,8 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   std::unique_ptr<Structurizer, StructurizerDeleter> structurizer;
 
   // Whether what the structurizer needs is recorded: structurizing is on and a function is open.
-  // Set as the function opens and cleared as it ends: every block, branch and use in another
-  // block asks, and one flag is one test.
+  // A flag set as the function opens and cleared as it ends, since every block, branch and use
+  // from another block asks.
   bool structurizing = false;
   bool isStructurizing() const { return structurizing; }
   // For the structurizer, which would otherwise walk every operation of the body again: notes a
@@ -241,10 +241,7 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // The same with `count` targets, the i-th `targetId(i)`: an OpSwitch's lie among its literals.
   template <typename TargetId>
   void noteBranch(Operation *branch, size_t count, TargetId &&targetId) {
-    if (isStructurizing()) recordBranch(branch, count, targetId);
-  }
-  template <typename TargetId>
-  void recordBranch(Operation *branch, size_t count, TargetId &targetId) {
+    if (!isStructurizing()) return;
     if (!curBlockBranch) curBlockBranch = branch;
     // The block's edges are those of its last operation, which this is for now.
     blockGraph.setSuccessors(curBlockNumber, count,
