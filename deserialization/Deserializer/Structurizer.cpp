@@ -1781,14 +1781,12 @@ void Deserializer::State::splitHeader(std::pair<Block *, BlockMergeInfo> &entry,
   Operation *branch = &header->back();
   Block *key = Block::create(d.context);
   // No branch targets the entry block (one that does is refused as decoded), so it stays first.
-  Block *before = nullptr;
-  for (Block *successor : branch->getSuccessors()) {
-    if (successor == entry.second.mergeTarget) continue;
-    before = successor;
-    break;
-  }
-  if (before)
-    key->insertBefore(before);
+  SuccessorRange successors = branch->getSuccessors();
+  auto before = std::find_if(successors.begin(), successors.end(), [&](Block *successor) {
+    return successor != entry.second.mergeTarget;
+  });
+  if (before != successors.end())
+    key->insertBefore(*before);
   else
     key->insertAfter(header);
   key->getOperations().splice(key->end(), header->getOperations(), Block::iterator(branch),
