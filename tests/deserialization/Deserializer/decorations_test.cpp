@@ -292,7 +292,8 @@ TEST(DecorationTable, FindsEachIdInAnyOrder) {
   for (uint32_t id : {7u, 3u, 50u, 0xFFFFFFF0u}) decorate(id);
   for (uint32_t id : {7u, 3u, 50u, 0xFFFFFFF0u, 50u, 3u, 7u, 7u, 3u})
     EXPECT_EQ(valueOf(id), id) << id;
-  for (uint32_t absent : {0u, 4u, 99u, 0xFFFFFFF1u}) EXPECT_EQ(valueOf(absent), std::nullopt) << absent;
+  for (uint32_t absent : {0u, 4u, 99u, 0xFFFFFFF1u})
+    EXPECT_EQ(valueOf(absent), std::nullopt) << absent;
   decorate(60);
   for (uint32_t id : {60u, 3u, 50u, 60u}) EXPECT_EQ(valueOf(id), id) << id;
 }
