@@ -299,6 +299,7 @@ class ControlFlowStructurizer {
         undefName(undefName),
         unreachableName(context->getOperationName<UnreachableOp>()),
         mergeName(context->getOperationName<MergeOp>()),
+        branchName(context->getOperationName<BranchOp>()),
         valueName(valueName),
         charge(std::move(charge)) {}
 
@@ -596,7 +597,7 @@ class ControlFlowStructurizer {
   zarn::SmallVector<uint32_t, 8> firstCandidates;
   Location unknownLoc;
   OpBuilder builder;
-  OperationName constantName, undefName, unreachableName, mergeName;
+  OperationName constantName, undefName, unreachableName, mergeName, branchName;
   StringAttr valueName;
   zarn::SmallVector<Construct, kInlineConstructs> constructs;
   // What is known of each block, by number.
@@ -629,6 +630,8 @@ class ControlFlowStructurizer {
   zarn::SmallVector<OpOperand *, 2> deadUses;
   zarn::SmallVector<Operation *, 2> deadEntries;
   zarn::SmallVector<Value, 4> mergeOperands;
+  // Of a loop being rewritten: the landing block's arguments, which its entry block passes on.
+  zarn::SmallVector<Value, 4> entryOperands;
   // With exits: the exit targets, each once, and their indices; and the dominator tree of the
   // construct's blocks (by gathering order) from its header, as each block's preorder number and
   // the end of its subtree (kNone for a block that the header does not reach), with the block of
@@ -1423,9 +1426,10 @@ void ControlFlowStructurizer::placeRegion(const Frame &frame, Rewrite &rewrite) 
                                                     : zarn::ArrayRef<uint32_t>(construct.merge));
     }
   }
+  entryOperands.clear();
   if (construct.isLoop && !rewrite.headerIsEntry)
     for (BlockArgument argument : frame.blocks[0]->getArguments())
-      rewrite.landing->addArgument(argument.getType(), argument.getLoc());
+      entryOperands.push_back(rewrite.landing->addArgument(argument.getType(), argument.getLoc()));
 
   builder.setInsertionPointToStart(rewrite.landing);
   VeskContext *context = body->getContext();
@@ -1547,8 +1551,12 @@ void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite)
     for (BlockOperand &use : header->getUses())
       if (headerEnteredOutsideOnly || !isMember(use.getOwner()->getBlock()))
         use.set(rewrite.landing);
+  // Made from the operands as they lie, as spirv.Merge is: a block's arguments would be copied
+  // into one array first.
   if (rewrite.loopEntry)
-    BranchOp::createAtEnd(rewrite.loopEntry, loc, rewrite.header, rewrite.landing->getArguments());
+    rewrite.loopEntry->push_back(
+        Operation::createBranch(loc, branchName, rewrite.header, entryOperands.data(),
+                                static_cast<unsigned>(entryOperands.size())));
   ValueRange results = rewrite.op->getResults();
   if (rewrite.hasExits) {
     // Where the region was left decides where control goes on.
