@@ -1582,7 +1582,9 @@ void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite)
   // The results used outside may leave the constructs around this one in turn: a chain carried
   // on, or uses that move to the result now and, when their value leaves its second construct,
   // start a chain to wait on.
-  chainOfResult.assign(resultTypes.size(), kNone);
+  // Filled one by one: most regions have a result or two, and a call to fill them costs more.
+  chainOfResult.clear();
+  for (size_t r = 0; r < resultTypes.size(); ++r) chainOfResult.push_back(kNone);
   for (uint32_t e = 0; e < escapes.size(); ++e)
     if (isChain(escapeChains[e])) chainOfResult[rewrite.numMergeArgs + e] = escapeChains[e];
   Block *block = nullptr, *home = nullptr;
