@@ -1413,7 +1413,8 @@ void ControlFlowStructurizer::placeRegion(const Frame &frame, Rewrite &rewrite) 
   rewrite.landingNumber = construct.merge;
   if (rewrite.mergeEnteredOutside || rewrite.mergeMovesIn || rewrite.hasExits) {
     rewrite.landing = Block::create(body->getContext());
-    rewrite.landing->insertBefore(merge);
+    // Linked in as it is, in no region yet: `insertBefore` would first take it out of one.
+    body->getBlocks().insert(Region::iterator(merge), rewrite.landing);
     uint32_t landing = rewrite.landingNumber = addBlock(rewrite.landing);
     if (rewrite.mergeMovesIn) {
       rewrite.landing->getOperations().splice(rewrite.landing->end(), merge->getOperations());
@@ -1475,21 +1476,23 @@ void ControlFlowStructurizer::moveBlocks(const Frame &frame, Rewrite &rewrite) {
   }
   // The blocks go in the order gathered, which is mostly their order in the body: each run of
   // them that lies there in order moves as one.
-  while (first < frame.blocks.size()) {
+  zarn::ArrayRef<Block *> blocks = frame.blocks;
+  while (first < blocks.size()) {
+    Block *last = blocks[first];
     size_t end = first + 1;
-    while (end < frame.blocks.size() && frame.blocks[end] == frame.blocks[end - 1]->getNextNode())
-      ++end;
-    region.getBlocks().splice(region.end(), body->getBlocks(),
-                              Region::iterator(frame.blocks[first]),
-                              ++Region::iterator(frame.blocks[end - 1]));
+    for (; end < blocks.size() && blocks[end] == last->getNextNode(); ++end) last = blocks[end];
+    region.getBlocks().splice(region.end(), body->getBlocks(), Region::iterator(blocks[first]),
+                              ++Region::iterator(last));
     first = end;
   }
 
   Block *merge = blockOf(construct.merge);
   rewrite.merge = merge;
   if (rewrite.mergeMovesIn) {
-    merge->remove();
-    region.push_back(merge);
+    // Spliced as the construct's blocks are: taken out and put back, a block of the pool would
+    // be counted out of its tree and into it again.
+    region.getBlocks().splice(region.end(), body->getBlocks(), Region::iterator(merge),
+                              ++Region::iterator(merge));
   } else {
     rewrite.merge = Block::create(body->getContext());
     region.push_back(rewrite.merge);
