@@ -429,7 +429,10 @@ class ControlFlowStructurizer {
   }
   // From `plan` on, whether `block` is one of the construct's: one gathered, or the block that
   // took the operations of a header that is the entry block.
-  bool isMember(Block *block) const;
+  bool isMember(Block *block);
+  // The same for a construct of many blocks, which are put in `memberSet` at the first question.
+  // A call of its own: the set's code then costs nothing to the few blocks that are scanned.
+  [[gnu::noinline]] bool isInMemberSet(Block *block);
   // Whether the construct's blocks but its header have no more uses than the edges gathered
   // into them, and a selection's header none of those: then each use is as it must be.
   bool enteredAsGathered(const Frame &frame) const;
@@ -607,13 +610,15 @@ class ControlFlowStructurizer {
   // whose roots are the blocks of the function body), and the blocks visited on the way.
   zarn::DenseMap<Block *, Block *> enclosing;
   zarn::SmallVector<Block *, 8> path;
-  // Of the construct being rewritten: its blocks, and the block that took the entry block's
-  // operations. Buys 3% structurizing nested constructs at 8x: a construct of a few blocks is
-  // scanned, and only a larger one is put in a set.
+  // Of the construct being rewritten: its blocks, the block that took the entry block's
+  // operations, and its merge block, which is never one of them. Buys 3% structurizing nested
+  // constructs at 8x: a construct of a few blocks is scanned, and only a larger one is put in a
+  // set, at the first question about another block (a wide switch entered as gathered asks
+  // only about its merge block).
   static constexpr size_t kMembersScanned = 16;
   const Frame *memberFrame = nullptr;
   zarn::DenseSet<Block *> memberSet;
-  Block *entryMember = nullptr;
+  Block *entryMember = nullptr, *memberMerge = nullptr;
 
   // Of the construct being rewritten: the types of its results, the values that spirv.Merge
   // passes after the merge block's own arguments (with the chain that each carries on, or
@@ -952,14 +957,21 @@ bool ControlFlowStructurizer::enteredAsGathered(const Frame &frame) const {
   return uses == frame.innerEdges - frame.headerEdges;
 }
 
-bool ControlFlowStructurizer::isMember(Block *block) const {
+bool ControlFlowStructurizer::isMember(Block *block) {
   if (block == entryMember) return true;
+  // Gathering stops at the merge block, where most uses outside the construct lie.
+  if (block == memberMerge) return false;
   const auto &blocks = memberFrame->blocks;
-  if (blocks.size() > kMembersScanned) return memberSet.contains(block);
+  if (blocks.size() > kMembersScanned) return isInMemberSet(block);
   // A plain scan: on a few blocks the unrolled std::find costs more than it saves.
   for (Block *member : blocks)
     if (member == block) return true;
   return false;
+}
+
+bool ControlFlowStructurizer::isInMemberSet(Block *block) {
+  if (memberSet.empty()) memberSet.insert(memberFrame->blocks.begin(), memberFrame->blocks.end());
+  return memberSet.contains(block);
 }
 
 zarn::LogicalResult ControlFlowStructurizer::checkEdges(const Frame &frame) {
@@ -1283,10 +1295,8 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
   Block *merge = blockOf(construct.merge);
   memberFrame = &frame;
   entryMember = nullptr;
-  if (frame.blocks.size() > kMembersScanned) {
-    memberSet.clear();
-    memberSet.insert(frame.blocks.begin(), frame.blocks.end());
-  }
+  memberMerge = merge;
+  if (!memberSet.empty()) memberSet.clear();
   if (zarn::failed(checkEnds(construct))) return zarn::failure();
   if (construct.isLoop && merge->getNumArguments() != 0)
     return emitError(unknownLoc, kLoopMergePhi);
