@@ -68,6 +68,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ranges>
 #include <utility>
 
 #include "Deserializer/Limits.h"
@@ -688,6 +689,8 @@ void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> cros
   candidates.reserve(crossBlockValues.size());
   // Decoding found the number of most defining blocks; the others it knows by address: one pass
   // over the numbered blocks, asking a table as small as those values are few, finds theirs.
+  // The values are filed last first, so that each block's list reads in the order decoding met
+  // them, most often their order in the block, which `candidatesOf` then need not sort.
   auto definingBlock = [](const CrossBlockValue &cross) {
     return cross.definedIn == kUnknownBlockNumber ? cross.value.getParentBlock() : nullptr;
   };
@@ -711,7 +714,7 @@ void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> cros
       known->second = n;
       ++found;
     }
-    for (const CrossBlockValue &cross : crossBlockValues) {
+    for (const CrossBlockValue &cross : std::views::reverse(crossBlockValues)) {
       Block *block = definingBlock(cross);
       uint32_t number = block ? entry(block)->second : cross.definedIn;
       if (number != kNone) addCandidate(number, cross.value);
@@ -730,7 +733,7 @@ void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> cros
     ++found;
   }
   // Every block of the body is numbered, so each is found.
-  for (const CrossBlockValue &cross : crossBlockValues) {
+  for (const CrossBlockValue &cross : std::views::reverse(crossBlockValues)) {
     Block *block = definingBlock(cross);
     uint32_t number = block ? numbers.lookup(block) : cross.definedIn;
     if (number != kNone) addCandidate(number, cross.value);
