@@ -503,8 +503,7 @@ class ControlFlowStructurizer {
   void rehome(Operation *rebuilt);
   // At the end: every use still waiting takes the last value of its chain.
   void settleWaiting();
-  // The depth of regions the construct's region will start, refused past the limit; and, for
-  // `collectEscapes`, where each block's candidates start.
+  // The depth of regions the construct's region will start, refused past the limit.
   zarn::FailureOr<uint32_t> regionDepth(const Frame &frame);
   // Moves the records that name `from` (but `index`) as merge or continue block to `to`.
   void repoint(uint32_t from, uint32_t to, uint32_t index);
@@ -598,7 +597,6 @@ class ControlFlowStructurizer {
     uint32_t chain;
   };
   zarn::SmallVector<BlockCandidate, 8> blockCandidates;
-  zarn::SmallVector<uint32_t, 8> firstCandidates;
   Location unknownLoc;
   OpBuilder builder;
   OperationName constantName, undefName, unreachableName, mergeName, branchName;
@@ -1062,7 +1060,7 @@ zarn::LogicalResult ControlFlowStructurizer::collectEscapes(const Frame &frame) 
       return emitError(body->getLoc(),
                        "failed control flow structurization: a branch is not the last "
                        "instruction of its block");
-    candidatesOf(block, firstCandidates[i]);
+    candidatesOf(block, states[frame.numbers[i]].candidates);
     Operation *previous = nullptr;
     for (size_t k = 0; k < blockCandidates.size();) {
       if (blockCandidates[k].chain != kNone) {
@@ -1211,12 +1209,7 @@ zarn::FailureOr<uint32_t> ControlFlowStructurizer::regionDepth(const Frame &fram
   uint32_t inner = 0;
   // Only blocks that hold region operations have a depth: those operations stay first in them,
   // or move on with the operations of a merge block, whose depth goes with them.
-  firstCandidates.resize(frame.numbers.size());
-  for (size_t i = 0; i < frame.numbers.size(); ++i) {
-    const BlockState &state = states[frame.numbers[i]];
-    inner = std::max<uint32_t>(inner, state.depth);
-    firstCandidates[i] = state.candidates;
-  }
+  for (uint32_t number : frame.numbers) inner = std::max<uint32_t>(inner, states[number].depth);
   if (inner >= limits::kMaxConstructNestingDepth) {
     (void)refuseDepth(constructs[frame.construct].loc);
     return zarn::failure();
