@@ -1833,6 +1833,11 @@ void Deserializer::State::decideHeaderSplit() {
   deferredSplits.push_back(static_cast<uint32_t>(d.mergeInfoByHeader.size() - 1));
 }
 
+// Up to this many headers left to the end of a body look for themselves among the merge blocks
+// of its constructs; more fill a table of those blocks once. Buys a small body the table's
+// filling, which costs more than a few looks.
+constexpr size_t kHeadersLookingForMerge = 4;
+
 zarn::LogicalResult Deserializer::splitSelectionHeader() {
   // The headers that their blocks' end left: most hold only their branch, and whether one of
   // those is the merge block of a construct depends on the whole body.
@@ -1841,6 +1846,9 @@ zarn::LogicalResult Deserializer::splitSelectionHeader() {
   auto &constructWorklist = s.constructWorklist;
   zarn::SmallVector<bool, kInlineBlocks> mergeTargets;
   auto isMergeTarget = [&](uint32_t block) {
+    if (s.deferredSplits.size() <= kHeadersLookingForMerge)
+      return std::any_of(constructWorklist.begin(), constructWorklist.end(),
+                         [&](const auto &entry) { return entry.second.mergeNumber == block; });
     if (mergeTargets.empty()) {
       mergeTargets.assign(blockGraph.size(), false);
       for (auto &[header, info] : constructWorklist) mergeTargets[info.mergeNumber] = true;
