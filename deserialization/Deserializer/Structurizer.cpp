@@ -1810,7 +1810,9 @@ void Deserializer::State::splitHeader(std::pair<Block *, BlockMergeInfo> &entry,
     key->insertAfter(header);
   key->getOperations().splice(key->end(), header->getOperations(), Block::iterator(branch),
                               header->end());
-  BranchOp::createAtEnd(header, loc, key);
+  // Made as a branch that passes nothing: no operand list to gather first.
+  header->push_back(
+      Operation::createBranch(loc, d.context->getOperationName<BranchOp>(), key, nullptr, 0));
   uint32_t keyNumber = blockGraph.add(key);
   blockGraph.moveSuccessors(entry.second.headerNumber, keyNumber);
   blockGraph.setSuccessors(entry.second.headerNumber, keyNumber);
