@@ -214,12 +214,17 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
     return enteredFromBefore + 1 == functionLabelIds.size() && innerBranchBlocks.empty();
   }
   // The number of `block` when it is among the blocks numbered last, which most values used
-  // outside their block come from: so the structurizer searches for few.
+  // outside their block come from: so the structurizer searches for few. A body of no more
+  // blocks than that is searched from its first, whose values the later blocks use most.
   static constexpr uint32_t kRecentBlocksScanned = 16;
   uint32_t recentBlockNumber(const Block *block) const {
     auto numbered = static_cast<uint32_t>(blockGraph.size());
-    uint32_t last = numbered - std::min(numbered, kRecentBlocksScanned);
-    for (uint32_t number = numbered; number-- > last;)
+    if (numbered <= kRecentBlocksScanned) {
+      for (uint32_t number = 0; number < numbered; ++number)
+        if (blockGraph.block(number) == block) return number;
+      return kUnknownBlockNumber;
+    }
+    for (uint32_t number = numbered; number-- > numbered - kRecentBlocksScanned;)
       if (blockGraph.block(number) == block) return number;
     return kUnknownBlockNumber;
   }
