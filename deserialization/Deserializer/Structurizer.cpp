@@ -68,7 +68,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <ranges>
 #include <utility>
 
 #include "Deserializer/Limits.h"
@@ -712,7 +711,8 @@ void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> cros
       known->second = n;
       ++found;
     }
-    for (const CrossBlockValue &cross : std::views::reverse(crossBlockValues)) {
+    for (auto last = crossBlockValues.rbegin(); last != crossBlockValues.rend(); ++last) {
+      const CrossBlockValue &cross = *last;
       Block *block = definingBlock(cross);
       uint32_t number = block ? entry(block)->second : cross.definedIn;
       if (number != kNone) addCandidate(number, cross.value);
@@ -731,7 +731,8 @@ void ControlFlowStructurizer::addCandidates(zarn::ArrayRef<CrossBlockValue> cros
     ++found;
   }
   // Every block of the body is numbered, so each is found.
-  for (const CrossBlockValue &cross : std::views::reverse(crossBlockValues)) {
+  for (auto last = crossBlockValues.rbegin(); last != crossBlockValues.rend(); ++last) {
+    const CrossBlockValue &cross = *last;
     Block *block = definingBlock(cross);
     uint32_t number = block ? numbers.lookup(block) : cross.definedIn;
     if (number != kNone) addCandidate(number, cross.value);
