@@ -116,9 +116,7 @@ zarn::LogicalResult Deserializer::deserialize() {
   return zarn::success();
 }
 
-zarn::LogicalResult Deserializer::State::chargeDerived(uint64_t count,
-                                                       zarn::StringRef instruction) {
-  if (derived.spend(count, d.binary.size())) return zarn::success();
+zarn::LogicalResult Deserializer::State::refuseDerived(zarn::StringRef instruction) {
   (void)refuseRunBound(emitError(d.unknownLoc, instruction), derived, "derive",
                        "operations and values");
   // The run is over: what the instructions on the way out would add says nothing new.

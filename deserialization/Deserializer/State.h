@@ -576,15 +576,20 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   }
   // Counts `count` operations or values derived on behalf of `instruction`; past the run's
   // budget, refuses with one diagnostic that names the instruction and the budget. The refusal
-  // ends the run, and from then on the context hears nothing more from it.
-  zarn::LogicalResult chargeDerived(uint64_t count, zarn::StringRef instruction);
+  // ends the run, and from then on the context hears nothing more from it. The budget is checked
+  // inline, since the structurizer charges every region it makes; only `refuseDerived` is a call.
+  zarn::LogicalResult chargeDerived(uint64_t count, zarn::StringRef instruction) {
+    if (derived.spend(count, d.binary.size())) return zarn::success();
+    return refuseDerived(instruction);
+  }
   // The same with the instruction named by `name()`, which only a refusal calls: spelling a name
   // costs more than the charge.
   template <typename Name>
   zarn::LogicalResult chargeDerivedNamed(uint64_t count, Name &&name) {
     if (derived.spend(count, d.binary.size())) return zarn::success();
-    return chargeDerived(count, name());
+    return refuseDerived(name());
   }
+  zarn::LogicalResult refuseDerived(zarn::StringRef instruction);
   RunBound derived{limits::kDerivedAllowance, limits::kDerivedPerWord};
   // After a refusal of the budget: the handler that the context had, given back when the run is
   // destroyed. The instructions the refusal unwinds through would each report the value that

@@ -1779,12 +1779,11 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
   // grows once, to what it needs, rather than doubling (copying what it holds) on the way.
   s.blockGraph.reserve(s.blockGraph.size() + s.deferredSplits.size() + mergeInfoByHeader.size());
   (void)splitSelectionHeader();
-  // Each charge of the pass checks the budget inline: only a refusal makes the call.
   if (!s.structurizer)
     s.structurizer.reset(new Structurizer{
         {context, forms, unknownLoc, s.materializedNames.constant, s.materializedNames.undef,
          s.materializedNames.value, [&s](uint64_t count, zarn::StringRef instruction) {
-           return s.chargeDerivedNamed(count, [instruction] { return instruction; });
+           return s.chargeDerived(count, instruction);
          }}});
   zarn::LogicalResult result =
       s.structurizer->pass.run(body, s.blockGraph, s.constructWorklist, s.crossBlockValues,
