@@ -203,7 +203,9 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // which nothing asks for: only labels of the open function are looked up, each numbered when
   // its block was made.
   BlockGraph blockGraph;
-  zarn::DenseIdMap<uint32_t> blockNumbers;
+  // Labels are numbered and never taken out: an array without a map's presence bits makes
+  // numbering a block one store.
+  zarn::DenseIdArray<uint32_t> blockNumbers;
   uint32_t curBlockNumber = 0;
   // The blocks opened so far that a branch of an earlier block already entered. When that is
   // every block but the entry, and every branch ends its block, each block is reached from the
@@ -278,7 +280,7 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
   // numbers it for the structurizer.
   void noteFunctionLabel(uint32_t id, Block *block) {
     functionLabelIds.push_back(id);
-    if (isStructurizing()) blockNumbers.insert_or_assign(id, blockGraph.add(block));
+    if (isStructurizing()) blockNumbers.set(id, blockGraph.add(block));
   }
 
   // Reports an instruction whose handler does not exist yet.

@@ -116,5 +116,21 @@ TEST(DenseIdMapTest, SwapWithAnEmptyMapAndBack) {
   EXPECT_EQ(map.getDenseBound(), 64u);
 }
 
+// The array keeps what each id was last set to, across its growth and on both sides of the
+// bounds, and reads V() for an id never set.
+TEST(DenseIdArrayTest, SetIdsReadBackOnEitherSideOfTheBounds) {
+  DenseIdArray<uint32_t> array;
+  array.setDenseBound(100'000, 1000);
+  const uint32_t ids[] = {0, 63, 64, 124, 999, 1000, 99'999, 100'000, 0xFFFFFFFF};
+  for (uint32_t id : ids) array.set(id, 7);
+  // Ids in order, none of those above, through every growth of the array.
+  for (uint32_t id = 2; id < 3000; id += 3) array.set(id, id + 1);
+  for (uint32_t id : ids) array.set(id, id ^ 0x5A5A);
+  for (uint32_t id : ids) EXPECT_EQ(array.lookup(id), id ^ 0x5A5A) << id;
+  for (uint32_t id = 2; id < 3000; id += 3) ASSERT_EQ(array.lookup(id), id + 1) << id;
+  for (uint32_t unset : {1u, 997u, 3001u, 99'998u, 100'001u, 0xFFFFFFFEu})
+    EXPECT_EQ(array.lookup(unset), 0u) << unset;
+}
+
 }  // namespace
 }  // namespace zarn

@@ -3,6 +3,7 @@
 // indexed by the id, grown geometrically up to the highest such id inserted; every other id goes
 // to a DenseMap. So a dense id costs one slot and one bit, and ids made one after another sit side
 // by side in memory, where a hash would scatter them over a table larger than the cache.
+// DenseIdArray is the same layout for a table whose entries are only set and read.
 #pragma once
 
 #include <algorithm>
@@ -77,6 +78,23 @@ class ReallocArray {
   size_t size_ = 0;
   size_t capacity_ = 0;
 };
+
+/// The first array allocated: below this, growing would cost more than it saves.
+inline constexpr size_t kMinDenseSlots = 64;
+/// Ids run densely up to the expected bound, so an array that an id has taken past this
+/// fraction of it is grown to the whole bound at once: the doublings between would copy the
+/// array and briefly hold two.
+inline constexpr uint32_t kWholeWayFraction = 8;
+
+/// The slots that an array of `slots` grows to for `id`: double (at least to hold `id`), or
+/// the expected bound from kWholeWayFraction of it on; never past `bound`, nor past `expected`
+/// for an id below it: the last doubling would otherwise zero slots no id takes.
+inline size_t grownDenseSlots(size_t slots, uint32_t id, uint32_t bound, uint32_t expected) {
+  size_t doubled = std::max<size_t>(slots * 2, kMinDenseSlots);
+  if (id >= expected / kWholeWayFraction && id < expected) doubled = expected;
+  if (id < expected) doubled = std::min<size_t>(doubled, expected);
+  return std::min<size_t>(std::max<size_t>(size_t{id} + 1, doubled), bound);
+}
 }  // namespace detail
 
 /// Every key is allowed (0 and 0xFFFFFFFF too). Iteration is `forEach`. `V()` must be cheap: the
@@ -84,13 +102,6 @@ class ReallocArray {
 template <class V>
 class DenseIdMap {
  public:
-  /// The first array allocated: below this, growing would cost more than it saves.
-  static constexpr size_t kMinDenseSlots = 64;
-  /// Ids run densely up to the expected bound, so an array that an id has taken past this
-  /// fraction of it is grown to the whole bound at once: the doublings between would copy the
-  /// array and briefly hold two.
-  static constexpr uint32_t kWholeWayFraction = 8;
-
   DenseIdMap() = default;
 
   /// Ids below `bound` are kept in the array from now on, which grows no further than
@@ -195,14 +206,8 @@ class DenseIdMap {
     auto [it, inserted] = sparse_.try_emplace(id, std::forward<Args>(args)...);
     return {&it->second, inserted};
   }
-  // Doubles the array (at least to hold `id`), or takes it to the expected bound from
-  // kWholeWayFraction of it on; never past the bound, nor past the expected bound for an id below
-  // it: the last doubling would otherwise zero slots no id takes.
   [[gnu::noinline]] void grow(uint32_t id) {
-    size_t doubled = std::max<size_t>(slots_.size() * 2, kMinDenseSlots);
-    if (id >= expected_ / kWholeWayFraction && id < expected_) doubled = expected_;
-    if (id < expected_) doubled = std::min<size_t>(doubled, expected_);
-    size_t slots = std::min<size_t>(std::max<size_t>(size_t{id} + 1, doubled), bound_);
+    size_t slots = detail::grownDenseSlots(slots_.size(), id, bound_, expected_);
     slots_.resize(slots);
     present_.resize((slots + kBitsPerWord - 1) / kBitsPerWord);
   }
@@ -214,6 +219,46 @@ class DenseIdMap {
   uint32_t bound_ = 0;
   uint32_t expected_ = UINT32_MAX;
   size_t denseCount_ = 0;
+  DenseMap<uint32_t, V> sparse_;
+};
+
+/// An id table whose entries are only ever set and read: the dense array and the map past the
+/// bound of a DenseIdMap, without its presence bits and count, which each of its insertions
+/// updates. Every id reads as `V()` until set. For trivially copyable values.
+template <class V>
+class DenseIdArray {
+  static_assert(std::is_trivially_copyable_v<V>);
+
+ public:
+  /// As DenseIdMap::setDenseBound, before the first entry.
+  void setDenseBound(uint32_t bound, uint32_t expected = UINT32_MAX) {
+    bound_ = bound;
+    expected_ = expected;
+  }
+
+  V lookup(uint32_t id) const {
+    if (id < slots_.size()) return slots_[id];
+    if (id < bound_) return V();
+    return lookupSparse(id);
+  }
+  void set(uint32_t id, V value) {
+    if (id >= bound_) [[unlikely]]
+      return setSparse(id, value);
+    if (id >= slots_.size()) [[unlikely]]
+      grow(id);
+    slots_[id] = value;
+  }
+
+ private:
+  [[gnu::noinline]] V lookupSparse(uint32_t id) const { return sparse_.lookup(id); }
+  [[gnu::noinline]] void setSparse(uint32_t id, V value) { sparse_[id] = value; }
+  [[gnu::noinline]] void grow(uint32_t id) {
+    slots_.resize(detail::grownDenseSlots(slots_.size(), id, bound_, expected_));
+  }
+
+  detail::ReallocArray<V> slots_;
+  uint32_t bound_ = 0;
+  uint32_t expected_ = UINT32_MAX;
   DenseMap<uint32_t, V> sparse_;
 };
 
