@@ -721,7 +721,7 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
                                                                zarn::ArrayRef<uint32_t> operands,
                                                                bool deferInstructions);
 
-  zarn::DenseIdMap<uint16_t> idKinds;
+  zarn::DenseIdArray<uint16_t> idKinds;
   // The operation names and attribute names of what `getValue` materialises, made with the run.
   struct MaterializedNames {
     OperationName constant, constantCompositeReplicate, addressOf, referenceOf, undef,

@@ -241,17 +241,19 @@ class DenseIdArray {
     if (id < bound_) return V();
     return lookupSparse(id);
   }
-  void set(uint32_t id, V value) {
+  void set(uint32_t id, V value) { (*this)[id] = value; }
+  /// The value of `id`, to change in place.
+  V &operator[](uint32_t id) {
     if (id >= bound_) [[unlikely]]
-      return setSparse(id, value);
+      return sparseSlot(id);
     if (id >= slots_.size()) [[unlikely]]
       grow(id);
-    slots_[id] = value;
+    return slots_[id];
   }
 
  private:
   [[gnu::noinline]] V lookupSparse(uint32_t id) const { return sparse_.lookup(id); }
-  [[gnu::noinline]] void setSparse(uint32_t id, V value) { sparse_[id] = value; }
+  [[gnu::noinline]] V &sparseSlot(uint32_t id) { return sparse_[id]; }
   [[gnu::noinline]] void grow(uint32_t id) {
     slots_.resize(detail::grownDenseSlots(slots_.size(), id, bound_, expected_));
   }
