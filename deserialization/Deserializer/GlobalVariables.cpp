@@ -65,7 +65,7 @@ zarn::LogicalResult Deserializer::processGlobalVariable(zarn::ArrayRef<uint32_t>
   Operation *variable = Operation::createLeaf(createFileLineColLoc(opBuilder), names.op, Type(),
                                               nullptr, 0, dictionary);
   opBuilder.insert(variable);
-  globalVariableMap.insert_or_assign(resultId, GlobalVariableOp(variable));
+  globalVariableMap.set(resultId, GlobalVariableOp(variable));
   state->markId(resultId, State::kGlobalVariableId);
   state->prepareVariableUses(resultId, dictionary, pointerType, symbol);
   return zarn::success();

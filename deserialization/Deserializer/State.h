@@ -377,7 +377,7 @@ struct __attribute__((visibility("hidden"))) Deserializer::State {
     if (!literal) literal = d.opBuilder.getI32IntegerAttr(static_cast<int32_t>(word));
     return literal;
   }
-  zarn::DenseIdMap<Attribute> caseLiterals;
+  zarn::DenseIdArray<Attribute> caseLiterals;
   // Values of one rebuilt terminator's successor groups, kept to reuse their room.
   zarn::SmallVector<Value, 8> phiValues;
 

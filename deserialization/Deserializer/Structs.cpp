@@ -171,7 +171,7 @@ template <typename Takes>
 StructType Deserializer::State::nextStructVariant(zarn::StringRef name,
                                                   StructNameVariants &variants, Takes takes) {
   if (!spelledNamesGathered) {
-    d.nameMap.forEach([&](uint32_t, zarn::StringRef spelled) { spelledNames.insert(spelled); });
+    d.nameMap.forEachValue([&](zarn::StringRef spelled) { spelledNames.insert(spelled); });
     spelledNamesGathered = true;
   }
   zarn::SmallVector<char, 64> buffer;

@@ -110,8 +110,9 @@ class DecorationList {
 // Values by id that few of a module's ids have: constants, names, what uses of a constant or a
 // variable make. The array by id holds the 4-byte place of the value in a list kept in the order
 // added, not the value itself: an id without one costs 4 bytes rather than the value's size, and
-// ids given values and then read in order touch memory in order. Lookups, insertions and
-// `forEach` as DenseIdMap's; a pointer to a value lasts until the next insertion.
+// ids given values and then read in order touch memory in order. A place of 0 says that an id has
+// none, so the array keeps no presence bits. Lookups and insertions as DenseIdMap's; a pointer to
+// a value lasts until the next insertion.
 template <class V>
 class IdValueMap {
  public:
@@ -143,13 +144,14 @@ class IdValueMap {
     auto [slot, inserted] = try_emplace(id, value);
     if (!inserted) *slot = value;
   }
+  // Calls `fn(value)` for every value, in the order their ids were first given one.
   template <class Fn>
-  void forEach(Fn &&fn) const {
-    index_.forEach([&](uint32_t id, uint32_t place) { fn(id, values_[place - 1]); });
+  void forEachValue(Fn &&fn) const {
+    for (const V &value : values_) fn(value);
   }
 
  private:
-  zarn::DenseIdMap<uint32_t> index_;
+  zarn::DenseIdArray<uint32_t> index_;
   zarn::SmallVector<V, 0> values_;
 };
 
@@ -381,7 +383,7 @@ class VESK_SPIRV_API Deserializer {
   zarn::DenseMap<uint32_t, EXTSpecConstantCompositeReplicateOp> specConstCompositeReplicateMap;
   zarn::DenseMap<uint32_t, SpecConstOperationMaterializationInfo> specConstOperationMap;
   zarn::DenseMap<uint32_t, GraphConstantARMOpMaterializationInfo> graphConstantMap;
-  zarn::DenseIdMap<GlobalVariableOp> globalVariableMap;
+  zarn::DenseIdArray<GlobalVariableOp> globalVariableMap;
   zarn::DenseMap<uint32_t, FuncOp> funcMap;
   zarn::DenseMap<uint32_t, GraphARMOp> graphMap;
   zarn::DenseIdMap<Block *> blockMap;

@@ -443,7 +443,7 @@ TEST(Constants, IdsThatDifferOnlyInTheirHighBits) {
 }
 
 // The map behind constants and names: ids without a value read V(), a second insertion keeps or
-// replaces as asked, and a visit goes through dense ids in order, then the others.
+// replaces as asked, and a visit goes through the values in the order their ids first got one.
 TEST(IdValueMap, PlacesByIdOnEitherSideOfTheBound) {
   spirv::IdValueMap<std::string> map;
   map.setDenseBound(100, 100);
@@ -456,13 +456,10 @@ TEST(IdValueMap, PlacesByIdOnEitherSideOfTheBound) {
     EXPECT_EQ(map.lookup(absent), "") << absent;
     EXPECT_EQ(map.getPointer(absent), nullptr) << absent;
   }
+  for (uint32_t id : {99u, 5u, 0xFFFFFFFFu}) EXPECT_EQ(map.lookup(id), std::to_string(id)) << id;
   std::string visited;
-  map.forEach([&](uint32_t id, const std::string &value) {
-    visited += std::to_string(id) + "=" + value + " ";
-  });
-  EXPECT_TRUE(visited.starts_with("5=5 99=99 ")) << visited;
-  EXPECT_NE(visited.find("100=replaced "), std::string::npos) << visited;
-  EXPECT_NE(visited.find("4294967295=4294967295 "), std::string::npos) << visited;
+  map.forEachValue([&](const std::string &value) { visited += value + " "; });
+  EXPECT_EQ(visited, "99 5 4294967295 replaced ");
 }
 
 // A constant that doubles at each of 64 levels is uniqued, not copied: it decodes at once.
