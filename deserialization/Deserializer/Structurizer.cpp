@@ -278,8 +278,19 @@ void numberDominatorTree(zarn::ArrayRef<uint32_t> parent, zarn::SmallVector<uint
   }
 }
 
-// Counts `count` operations and values made on behalf of `instruction`, or refuses them.
-using Charge = std::function<zarn::LogicalResult(uint64_t count, zarn::StringRef instruction)>;
+// Counts `count` operations and values made on behalf of `instruction` against the run's budget
+// `derived` (of a binary of `words` words), or refuses them through `refuse`. The count is taken
+// inline: a call through a std::function for every region costs more than the count itself.
+struct Charge {
+  RunBound &derived;
+  size_t words;
+  std::function<zarn::LogicalResult(zarn::StringRef instruction)> refuse;
+
+  zarn::LogicalResult operator()(uint64_t count, zarn::StringRef instruction) {
+    if (derived.spend(count, words)) return zarn::success();
+    return refuse(instruction);
+  }
+};
 
 // Made once per run and used for every function body in turn: its tables keep their memory from
 // one body to the next, so that a module of many small functions builds none of them again for
@@ -1331,7 +1342,9 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
     resultTypes.push_back(merge->getArgument(i).getType());
   }
   if (zarn::failed(collectEscapes(frame))) return zarn::failure();
-  zarn::StringRef instruction = construct.isLoop ? "OpLoopMerge" : "OpSelectionMerge";
+  // Each name a StringRef of its own: a choice between two pointers is measured at run time.
+  zarn::StringRef instruction =
+      construct.isLoop ? zarn::StringRef("OpLoopMerge") : zarn::StringRef("OpSelectionMerge");
   if (!rewrite.hasExits) return charge(passedOn(rewrite, 0), instruction);
 
   // Results after the escaping values: the selector, then each exit target's phi values.
@@ -1782,9 +1795,9 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
   if (!s.structurizer)
     s.structurizer.reset(new Structurizer{
         {context, forms, unknownLoc, s.materializedNames.constant, s.materializedNames.undef,
-         s.materializedNames.value, [&s](uint64_t count, zarn::StringRef instruction) {
-           return s.chargeDerived(count, instruction);
-         }}});
+         s.materializedNames.value,
+         {s.derived, binary.size(),
+          [&s](zarn::StringRef instruction) { return s.refuseDerived(instruction); }}}});
   zarn::LogicalResult result =
       s.structurizer->pass.run(body, s.blockGraph, s.constructWorklist, s.crossBlockValues,
                                s.innerBranchBlocks, s.everyBlockEnteredFromBefore());
