@@ -1617,7 +1617,9 @@ void ControlFlowStructurizer::rewire(const Frame &frame, const Rewrite &rewrite)
     bool again = result >= rewrite.numMergeArgs &&
                  escapeChains[result - rewrite.numMergeArgs] == kPassedOnce;
     if (!again) {
-      chain = kPassedOnce;
+      // A result used only in the block that holds the region never leaves a construct: it
+      // need not be filed as one that may.
+      if (use->getOwner()->getBlock() != rewrite.landing) chain = kPassedOnce;
       continue;
     }
     if (use->getOwner()->getBlock() != block) {
