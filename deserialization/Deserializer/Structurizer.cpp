@@ -515,8 +515,12 @@ class ControlFlowStructurizer {
   void settleWaiting();
   // The depth of regions the construct's region will start, refused past the limit.
   zarn::FailureOr<uint32_t> regionDepth(const Frame &frame);
-  // Moves the records that name `from` (but `index`) as merge or continue block to `to`.
-  void repoint(uint32_t from, uint32_t to, uint32_t index);
+  // Moves the records that name `from` (but `index`) as merge or continue block to `to`. Most
+  // blocks are named by none, which costs no call.
+  void repoint(uint32_t from, uint32_t to, uint32_t index) {
+    if (states[from].namedBy != kNone) repointNamed(from, to, index);
+  }
+  void repointNamed(uint32_t from, uint32_t to, uint32_t index);
   // Notes that construct `index` names `target` in `role` (kNamesMerge or kNamesContinue).
   void nameIn(uint32_t target, uint32_t index, uint32_t role) {
     uint32_t &first = states[target].namedBy;
@@ -1253,8 +1257,7 @@ Block *ControlFlowStructurizer::topLevel(Block *block) {
   return top;
 }
 
-void ControlFlowStructurizer::repoint(uint32_t from, uint32_t to, uint32_t index) {
-  if (states[from].namedBy == kNone) return;
+void ControlFlowStructurizer::repointNamed(uint32_t from, uint32_t to, uint32_t index) {
   // The entries that move to `to`, linked in the order met.
   uint32_t moved = kNone, *tail = &moved;
   for (uint32_t entry = std::exchange(states[from].namedBy, kNone), next; entry != kNone;
@@ -1727,8 +1730,9 @@ void ControlFlowStructurizer::finish(const Frame &frame, const Rewrite &rewrite)
   uint32_t index = frame.construct;
   Construct &construct = constructs[index];
   // The uses that the construct's blocks brought and did not take in wait in the block that
-  // holds its region now, as do those of a merge block whose operations went there.
-  if (rewrite.mergeMovesIn) takeWaiting(blockOf(construct.merge), arriving);
+  // holds its region now, as do those of a merge block whose operations went there (most bodies
+  // have none waiting anywhere, so the table need not be asked).
+  if (rewrite.mergeMovesIn && !waitingIn.empty()) takeWaiting(blockOf(construct.merge), arriving);
   if (!arriving.empty()) absorb(waitingIn[rewrite.landing], arriving);
   uint32_t landing = rewrite.landingNumber;
   BlockState merge = states[construct.merge];
