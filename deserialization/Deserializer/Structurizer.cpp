@@ -555,8 +555,14 @@ class ControlFlowStructurizer {
     if (construct.started || construct.header != block) return std::nullopt;
     return state.pending;
   }
-  // The block of the function body that holds `block`, itself when it is one.
-  Block *topLevel(Block *block);
+  // The block of the function body that holds `block`, itself when it is one. Most blocks inside
+  // regions lie one level down: those are answered inline, where the walk below would only cost.
+  Block *topLevel(Block *block) {
+    if (Operation *holder = block->getParentOp())
+      if (Block *up = holder->getBlock(); up && up->getParent() == body) return up;
+    return topLevelFarUp(block);
+  }
+  Block *topLevelFarUp(Block *block);
   // Whether a use in `block` of a value of `definingBlock` lies inside the construct.
   bool isInside(Block *block, Block *definingBlock) {
     if (block == definingBlock) return true;
@@ -1233,10 +1239,7 @@ zarn::FailureOr<uint32_t> ControlFlowStructurizer::regionDepth(const Frame &fram
   return inner + 1;
 }
 
-Block *ControlFlowStructurizer::topLevel(Block *block) {
-  // Most blocks inside regions lie one level down, where the shortcuts below would only cost.
-  if (Operation *holder = block->getParentOp())
-    if (Block *up = holder->getBlock(); up && up->getParent() == body) return up;
+Block *ControlFlowStructurizer::topLevelFarUp(Block *block) {
   Block *top = block;
   path.clear();
   while (top->getParent() != body) {
