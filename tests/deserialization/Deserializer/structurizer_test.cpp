@@ -482,6 +482,41 @@ const Shape kShapes[] = {
             spirv.Merge
         spirv.Return
 )"},
+    {"use_two_regions_down",
+     R"(    spirv.Func {sym_name = "use_two_regions_down", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
+      block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
+        spirv.Branch -> block2
+      block2:
+        spirv.Loop {loop_control = None}
+          block3:
+            spirv.Branch -> block4
+          block4:
+            %3: si32 = spirv.Constant {value = 1: si32}
+            %4: si32 = spirv.IAdd %1, %3
+            spirv.Branch -> block5
+          block5:
+            spirv.Selection {selection_control = None}
+              block6:
+                spirv.BranchConditional %0 -> block7, block11
+              block7:
+                spirv.Selection {selection_control = None}
+                  block8:
+                    spirv.BranchConditional %0 -> block9, block10
+                  block9:
+                    spirv.Store %2, %4
+                    spirv.Branch -> block10
+                  block10:
+                    spirv.Merge
+                spirv.Branch -> block11
+              block11:
+                spirv.Merge
+            spirv.Branch -> block12
+          block12:
+            spirv.BranchConditional %0 -> block4, block13
+          block13:
+            spirv.Merge
+        spirv.Return
+)"},
     {"continue_selection",
      R"(    spirv.Func {sym_name = "continue_selection", function_type = fn<(i1, si32, ptr<si32, Function>), ()>, function_control = None}
       block1(%0: i1, %1: si32, %2: ptr<si32, Function>):
