@@ -513,7 +513,9 @@ class ControlFlowStructurizer {
   void rehome(Operation *rebuilt);
   // At the end: every use still waiting takes the last value of its chain.
   void settleWaiting();
-  // The depth of regions the construct's region will start, refused past the limit.
+  // The depth of regions the construct's region will start, refused past the limit. On the way
+  // it notes in `blocksWithCandidates` which of the construct's blocks have values that may
+  // leave, so that `collectEscapes` need not go over the others (a wide switch's cases, say).
   zarn::FailureOr<uint32_t> regionDepth(const Frame &frame);
   // Moves the records that name `from` (but `index`) as merge or continue block to `to`. Most
   // blocks are named by none, which costs no call.
@@ -617,6 +619,8 @@ class ControlFlowStructurizer {
     uint32_t chain;
   };
   zarn::SmallVector<BlockCandidate, 8> blockCandidates;
+  // Of the construct being rewritten: the blocks, by place in its frame, that have candidates.
+  zarn::SmallVector<uint32_t, 8> blocksWithCandidates;
   Location unknownLoc;
   OpBuilder builder;
   OperationName constantName, undefName, unreachableName, mergeName, branchName;
@@ -1076,12 +1080,14 @@ void ControlFlowStructurizer::candidatesOf(Block *block, uint32_t first) {
 }
 
 zarn::LogicalResult ControlFlowStructurizer::collectEscapes(const Frame &frame) {
-  for (size_t i = 0; i < frame.blocks.size(); ++i) {
+  if (!innerBranchBlocks.empty())
+    for (Block *block : frame.blocks)
+      if (innerBranchBlocks.contains(block))
+        return emitError(body->getLoc(),
+                         "failed control flow structurization: a branch is not the last "
+                         "instruction of its block");
+  for (uint32_t i : blocksWithCandidates) {
     Block *block = frame.blocks[i];
-    if (!innerBranchBlocks.empty() && innerBranchBlocks.contains(block))
-      return emitError(body->getLoc(),
-                       "failed control flow structurization: a branch is not the last "
-                       "instruction of its block");
     candidatesOf(block, states[frame.numbers[i]].candidates);
     Operation *previous = nullptr;
     for (size_t k = 0; k < blockCandidates.size();) {
@@ -1229,9 +1235,14 @@ void ControlFlowStructurizer::settleWaiting() {
 
 zarn::FailureOr<uint32_t> ControlFlowStructurizer::regionDepth(const Frame &frame) {
   uint32_t inner = 0;
-  // Only blocks that hold region operations have a depth: those operations stay first in them,
-  // or move on with the operations of a merge block, whose depth goes with them.
-  for (uint32_t number : frame.numbers) inner = std::max<uint32_t>(inner, states[number].depth);
+  blocksWithCandidates.clear();
+  for (uint32_t i = 0; i < frame.numbers.size(); ++i) {
+    const BlockState &state = states[frame.numbers[i]];
+    // Only blocks that hold region operations have a depth: those operations stay first in
+    // them, or move on with the operations of a merge block, whose depth goes with them.
+    inner = std::max<uint32_t>(inner, state.depth);
+    if (state.candidates != kNone) blocksWithCandidates.push_back(i);
+  }
   if (inner >= limits::kMaxConstructNestingDepth) {
     (void)refuseDepth(constructs[frame.construct].loc);
     return zarn::failure();
