@@ -58,16 +58,6 @@ Block::~Block() {
   destroyer.run();
 }
 
-Operation* Block::getParentOp() const {
-  Region* region = getParent();
-  return region ? region->getParentOp() : nullptr;
-}
-
-bool Block::isEntryBlock() const {
-  Region* region = getParent();
-  return region && &region->front() == this;
-}
-
 // An operation of an unregistered name may be a terminator; nothing says otherwise.
 Operation* Block::getTerminator() const {
   if (empty()) return nullptr;

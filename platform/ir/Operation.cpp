@@ -328,10 +328,6 @@ unsigned OpOperand::getOperandNumber() const {
   return static_cast<unsigned>(this - getOwner()->getOpOperands().data());
 }
 
-unsigned BlockOperand::getOperandNumber() const {
-  return static_cast<unsigned>(this - getOwner()->getBlockOperands().data());
-}
-
 //===--------------------------------------------------------------------===//
 // Attributes
 //===--------------------------------------------------------------------===//

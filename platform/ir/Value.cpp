@@ -14,11 +14,6 @@ Operation* Value::getDefiningOp() const {
   return nullptr;
 }
 
-Block* Value::getParentBlock() const {
-  if (OpResult::classof(*this)) return OpResult(impl).getOwner()->getBlock();
-  return BlockArgument(impl).getOwner();
-}
-
 Region* Value::getParentRegion() const {
   Block* block = getParentBlock();
   return block ? block->getParent() : nullptr;

@@ -68,8 +68,9 @@ class VESK_IR_API Block : public detail::IRObjectWithUseList<BlockOperand>,
     auto* list = getContainingList();
     return list ? list->getOwner() : nullptr;
   }
-  Operation* getParentOp() const;
-  bool isEntryBlock() const;
+  // Inline (Region.h): decoding asks them of every branch target, from outside this library.
+  inline Operation* getParentOp() const;
+  inline bool isEntryBlock() const;
   Block* getNextNode() const { return getNextInList(); }
   Block* getPrevNode() const { return getPrevInList(); }
 

@@ -350,6 +350,14 @@ zarn::MutableArrayRef<Region> Operation::getRegions() {
 }
 Block* Operation::getSuccessor(unsigned i) const { return blockOperands()[i].get(); }
 void Operation::setSuccessor(Block* block, unsigned i) { blockOperands()[i].set(block); }
+unsigned BlockOperand::getOperandNumber() const {
+  return static_cast<unsigned>(this - getOwner()->getBlockOperands().data());
+}
+
+Block* Value::getParentBlock() const {
+  if (OpResult::classof(*this)) return OpResult(impl).getOwner()->getBlock();
+  return BlockArgument(impl).getOwner();
+}
 
 }  // namespace vesk
 

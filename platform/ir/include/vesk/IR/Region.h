@@ -105,6 +105,16 @@ inline void Region::listRunMoved(Block* first, Block* last, Region& from) {
   }
 }
 
+Operation* Block::getParentOp() const {
+  Region* region = getParent();
+  return region ? region->getParentOp() : nullptr;
+}
+
+bool Block::isEntryBlock() const {
+  Region* region = getParent();
+  return region && &region->front() == this;
+}
+
 }  // namespace vesk
 
 #endif  // VESK_IR_REGION_H

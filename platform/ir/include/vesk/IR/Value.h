@@ -259,7 +259,8 @@ class VESK_IR_API Value {
     Operation* op = getDefiningOp();
     return op && OpT::classof(op) ? OpT(op) : OpT();
   }
-  Block* getParentBlock() const;
+  // Inline (Operation.h): decoding asks it of each operand defined in another block.
+  inline Block* getParentBlock() const;
   Region* getParentRegion() const;
   // A block argument keeps its own location; a result reports its operation's.
   Location getLoc() const;
@@ -337,7 +338,7 @@ class VESK_IR_API BlockOperand : public detail::IROperand<BlockOperand> {
   inline Block* get() const;
   inline void set(Block* block);
   // The successor index.
-  unsigned getOperandNumber() const;
+  inline unsigned getOperandNumber() const;
 };
 
 template <typename PredT>
