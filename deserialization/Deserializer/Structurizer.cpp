@@ -1359,7 +1359,8 @@ zarn::LogicalResult ControlFlowStructurizer::plan(const Frame &frame, Rewrite &r
     resultTypes.push_back(merge->getArgument(i).getType());
   }
   if (zarn::failed(collectEscapes(frame))) return zarn::failure();
-  // Each name a StringRef of its own: a choice between two pointers is measured at run time.
+  // Each literal a StringRef on its own, whose length the compiler knows: a choice between the
+  // two pointers would be measured at run time.
   zarn::StringRef instruction =
       construct.isLoop ? zarn::StringRef("OpLoopMerge") : zarn::StringRef("OpSelectionMerge");
   if (!rewrite.hasExits) return charge(passedOn(rewrite, 0), instruction);

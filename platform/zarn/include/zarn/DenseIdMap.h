@@ -3,7 +3,7 @@
 // indexed by the id, grown geometrically up to the highest such id inserted; every other id goes
 // to a DenseMap. So a dense id costs one slot and one bit, and ids made one after another sit side
 // by side in memory, where a hash would scatter them over a table larger than the cache.
-// DenseIdArray is the same layout for a table whose entries are only set and read.
+// DenseIdArray is the same layout for a table that is never asked whether an id has an entry.
 #pragma once
 
 #include <algorithm>
@@ -222,9 +222,10 @@ class DenseIdMap {
   DenseMap<uint32_t, V> sparse_;
 };
 
-/// An id table whose entries are only ever set and read: the dense array and the map past the
-/// bound of a DenseIdMap, without its presence bits and count, which each of its insertions
-/// updates. Every id reads as `V()` until set. For trivially copyable values.
+/// An id table that is read and written but never asked whether an id has an entry: the dense
+/// array and the map past the bound of a DenseIdMap, without its presence bits and count, which
+/// each of its insertions updates. Every id reads as `V()` until written. For trivially copyable
+/// values.
 template <class V>
 class DenseIdArray {
   static_assert(std::is_trivially_copyable_v<V>);
