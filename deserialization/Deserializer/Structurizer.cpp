@@ -1813,12 +1813,13 @@ zarn::LogicalResult Deserializer::structurizeControlFlow() {
   // grows once, to what it needs, rather than doubling (copying what it holds) on the way.
   s.blockGraph.reserve(s.blockGraph.size() + s.deferredSplits.size() + mergeInfoByHeader.size());
   (void)splitSelectionHeader();
-  if (!s.structurizer)
-    s.structurizer.reset(new Structurizer{
-        {context, forms, unknownLoc, s.materializedNames.constant, s.materializedNames.undef,
-         s.materializedNames.value,
-         {s.derived, binary.size(),
-          [&s](zarn::StringRef instruction) { return s.refuseDerived(instruction); }}}});
+  if (!s.structurizer) {
+    Charge charge{s.derived, binary.size(),
+                  [&s](zarn::StringRef instruction) { return s.refuseDerived(instruction); }};
+    s.structurizer.reset(new Structurizer{{context, forms, unknownLoc, s.materializedNames.constant,
+                                           s.materializedNames.undef, s.materializedNames.value,
+                                           std::move(charge)}});
+  }
   zarn::LogicalResult result =
       s.structurizer->pass.run(body, s.blockGraph, s.constructWorklist, s.crossBlockValues,
                                s.innerBranchBlocks, s.everyBlockEnteredFromBefore());
